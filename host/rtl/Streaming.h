@@ -1,0 +1,57 @@
+// Form files: components streamed as text.
+//
+//   object Name: TClass
+//     Prop = value
+//     Nested.Prop = value
+//     object Child: TChildClass
+//       ...
+//     end
+//   end
+//
+// Values: integers (decimal or $hex), floats, strings ('It''s', #13 character codes, pieces joined
+// by '+' across lines), identifiers (True/False, enumeration values, colour names, component and
+// method names), sets [a, b], lists ( ... ), collections < item ... end >, binary { hex }.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Classes.h"
+
+struct TReadOptions {
+    // When set, a root class that is not registered is read as this class, and properties of the
+    // root that this class does not publish are skipped with a warning. Used by tools that read
+    // any form for the components it holds.
+    const TClassInfo* FallbackRootClass = nullptr;
+    // When true, an event whose method the root does not publish is left unassigned with a
+    // warning instead of failing the read.
+    bool IgnoreUnboundEvents = false;
+    // Receives warnings (one line each, no newline). Warnings are dropped when unset.
+    std::function<void(const std::string&)> Warning;
+};
+
+// Reads a form and returns its root component, created by its registered class with no owner.
+// EReadError naming the line and the offending token when the text is not a valid form;
+// everything created so far is freed then.
+std::unique_ptr<TComponent> ReadComponentText(const std::string& Text, const TReadOptions& Options = {});
+
+// Reads a form into an existing root (a form object created in code). The class named in the
+// form must be the root's class or one of its ancestors. On error the components created by the
+// read are freed; the root itself stays with the caller.
+void ReadComponentTextInto(TComponent& Root, const std::string& Text, const TReadOptions& Options = {});
+
+// The same for a file (UTF-8); EReadError names the file too.
+std::unique_ptr<TComponent> ReadComponentFile(const std::string& FileName, const TReadOptions& Options = {});
+
+// Writes Root, its published properties (ancestors' first, values equal to their default left
+// out) and the components written inside it (GetChildren), as form text.
+std::string WriteComponentText(const TComponent& Root);
+// Writes the form text to a file, through a temporary file renamed into place. EWriteError.
+void WriteComponentFile(const TComponent& Root, const std::string& FileName);
+
+// Reads a whole file; EOSError naming the file when it cannot be read.
+std::string LoadFileText(const std::string& FileName);
+// Writes a whole file through a temporary file renamed into place; EOSError on failure, and no
+// partial file is left behind.
+void SaveFileText(const std::string& FileName, const std::string& Text);

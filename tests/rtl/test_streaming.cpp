@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Streaming.h"
+#include "TestComponents.h"
+
+namespace {
+
+class FormFiles : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterTestClasses(); }
+    void TearDown() override
+    {
+        for (const TClassInfo* C : {&TTestThing::StaticClass(), &TTestBox::StaticClass(), &TTestForm::StaticClass()})
+            UnRegisterClass(*C);
+    }
+};
+
+const char* const EveryKind = R"(object Form1: TTestForm
+  object Box1: TTestBox
+    Caption = 'Outer'
+    object Thing1: TTestThing
+      Tag = 7
+      Flag = True
+      Count = 3
+      Ratio = 298.979166666667
+      Caption = 'It''s'#13#10'two lines' +
+        ' and more'
+      Shade = shDark
+      Font.Name = 'Times New Roman'
+      Font.Height = -16
+      Font.Color = clRed
+      Font.Style = [stBold, stUnderline]
+      Values = (100 2970 100 2100.5 -1.25E-3)
+      Lines = ('a' 'b c' '')
+      Data = {0A1B FF}
+      Buddy = Thing2
+      OnChange = ThingChanged
+      Items = <
+        item
+          Caption = 'first'
+          Value = 1
+        end
+        item
+          Caption = 'second'
+        end>
+    end
+  end
+  object Thing2: TTestThing
+    Font.Color = $00102030
+  end
+end
+)";
+
+TEST_F(FormFiles, EveryPropertyKindReadsAndRoundTrips)
+{
+    auto Root = ReadComponentText(EveryKind);
+    auto* Form = dynamic_cast<TTestForm*>(Root.get());
+    ASSERT_NE(Form, nullptr);
+    EXPECT_EQ(Form->Name(), "Form1");
+    auto* Box = dynamic_cast<TTestBox*>(Form->FindComponent("Box1"));
+    auto* T = dynamic_cast<TTestBox*>(Form->FindComponent("Thing1"));
+    auto* T2 = dynamic_cast<TTestThing*>(Form->FindComponent("Thing2"));
+    ASSERT_TRUE(Box && T2);
+    ASSERT_EQ(T, nullptr);  // Thing1 is a plain TTestThing, written inside the box but not placed in it
+    auto* Thing1 = dynamic_cast<TTestThing*>(Form->FindComponent("Thing1"));
+    ASSERT_NE(Thing1, nullptr);
+    EXPECT_EQ(Thing1->Owner(), Form);
+    EXPECT_EQ(Thing1->Tag(), 7);
+    EXPECT_TRUE(Thing1->Flag);
+    EXPECT_EQ(Thing1->Count, 3);
+    EXPECT_TRUE(Thing1->WasLoadingWhenRead);
+    EXPECT_EQ(Thing1->Ratio, 298.979166666667L);
+    EXPECT_EQ(Thing1->Caption, "It's\r\ntwo lines and more");
+    EXPECT_EQ(Thing1->Shade, TShade::shDark);
+    EXPECT_EQ(Thing1->Font.Name, "Times New Roman");
+    EXPECT_EQ(Thing1->Font.Color, 0xFF);
+    EXPECT_EQ(Thing1->Font.Style.Bits, 0b101u);
+    EXPECT_EQ(Thing1->Values, (std::vector<long double>{100, 2970, 100, 2100.5L, -1.25E-3L}));
+    EXPECT_EQ(Thing1->Lines, (std::vector<std::string>{"a", "b c", ""}));
+    EXPECT_EQ(Thing1->Data, (std::vector<uint8_t>{0x0A, 0x1B, 0xFF}));
+    EXPECT_EQ(Thing1->Buddy, T2);
+    ASSERT_EQ(Thing1->Items.Count(), 2);
+    EXPECT_EQ(static_cast<TTestItem*>(Thing1->Items.Items(1))->Caption, "second");
+    EXPECT_EQ(T2->Font.Color, 0x102030);
+    EXPECT_EQ(Thing1->LoadedCalls, 1);
+    EXPECT_FALSE(Thing1->HasState(csLoading));
+    ASSERT_TRUE(Thing1->OnChange);
+    Thing1->OnChange(Thing1);
+    EXPECT_EQ(Form->Calls, std::vector<std::string>{"Thing1"});
+
+    // Written back, read again, written again: the same text.
+    const std::string Written = WriteComponentText(*Form);
+    auto Again = ReadComponentText(Written);
+    EXPECT_EQ(WriteComponentText(*Again), Written);
+    auto* Thing1b = dynamic_cast<TTestThing*>(Again->FindComponent("Thing1"));
+    ASSERT_NE(Thing1b, nullptr);
+    EXPECT_EQ(Thing1b->Ratio, Thing1->Ratio);
+    EXPECT_EQ(Thing1b->Values, Thing1->Values);
+    EXPECT_EQ(Thing1b->Caption, Thing1->Caption);
+    EXPECT_EQ(Thing1b->OnChange.MethodName, "ThingChanged");
+}
+
+TEST_F(FormFiles, WritingLeavesDefaultsOutAndNestsPlacedChildren)
+{
+    TTestForm Form(nullptr);
+    Form.SetName("Form1");
+    auto* Box = new TTestBox(&Form);
+    Box->SetName("Box1");
+    auto* Inner = new TTestBox(&Form);
+    Inner->SetName("Inner");
+    Inner->SetParentComponent(Box);
+    Inner->Ratio = 2;
+    Inner->Font.Color = 0x123456;
+    const std::string Text = WriteComponentText(Form);
+    EXPECT_EQ(Text,
+              "object Form1: TTestForm\n"
+              "  object Box1: TTestBox\n"
+              "    object Inner: TTestBox\n"
+              "      Ratio = 2\n"
+              "      Font.Color = $00123456\n"
+              "    end\n"
+              "  end\n"
+              "end\n");
+}
+
+struct TBadForm {
+    const char* What;
+    const char* Text;
+    const char* Message;  // expected inside the error's message
+};
+
+TEST_F(FormFiles, BadInputNamesTheLineAndTokenAndFreesEverything)
+{
+    const TBadForm Cases[] = {
+        {"unknown class", "object F: TTestForm\n  object X: TNoSuchThing\n  end\nend\n", "line 2: unknown class 'TNoSuchThing'"},
+        {"unknown property", "object F: TTestForm\n  object X: TTestThing\n    Colour = 1\n  end\nend\n",
+         "line 3: unknown property 'Colour'"},
+        {"unknown nested property", "object F: TTestForm\n  object X: TTestThing\n    Font.Width = 1\n  end\nend\n",
+         "line 3: unknown property 'Font.Width'"},
+        {"wrong value type", "object F: TTestForm\n  object X: TTestThing\n    Flag = 1\n  end\nend\n",
+         "line 3: wrong value type for property Flag"},
+        {"string for integer", "object F: TTestForm\n  object X: TTestThing\n    Count = 'three'\n  end\nend\n",
+         "line 3: wrong value type for property Count"},
+        {"unknown enumeration value", "object F: TTestForm\n  object X: TTestThing\n    Shade = shPurple\n  end\nend\n",
+         "line 3: unknown value 'shPurple'"},
+        {"bad number", "object F: TTestForm\n  object X: TTestThing\n    Count = 12x\n  end\nend\n",
+         "line 3: bad number '12x'"},
+        {"number too big", "object F: TTestForm\n  object X: TTestThing\n    Count = 99999999999999999999\n  end\nend\n",
+         "line 3: bad number"},
+        {"unterminated string", "object F: TTestForm\n  object X: TTestThing\n    Caption = 'abc\n  end\nend\n",
+         "line 3: unterminated string"},
+        {"missing end", "object F: TTestForm\n  object X: TTestThing\n    Count = 1\n  end\n", "missing 'end' of F"},
+        {"reference to no component", "object F: TTestForm\n  object X: TTestThing\n    Buddy = Nobody\n  end\nend\n",
+         "line 3: property Buddy refers to no component: 'Nobody'"},
+        {"reference of the wrong class", "object F: TTestForm\n  object X: TTestThing\n    Buddy = F\n  end\nend\n",
+         "line 3: property Buddy needs a TTestThing"},
+        {"event to no method", "object F: TTestForm\n  object X: TTestThing\n    OnChange = Nothing\n  end\nend\n",
+         "line 3: event OnChange refers to no method"},
+        {"event of another shape", "object F: TTestForm\n  object X: TTestThing\n    OnChange = WrongShape\n  end\nend\n",
+         "line 3: method 'WrongShape' does not fit event OnChange"},
+        {"setter refuses", "object F: TTestForm\n  object X: TTestThing\n    Count = -1\n  end\nend\n",
+         "line 3: invalid value for property Count: Count must not be negative"},
+        {"duplicate name", "object F: TTestForm\n  object X: TTestThing\n  end\n  object X: TTestThing\n  end\nend\n",
+         "line 4: A component named X already exists"},
+        {"unknown root class", "object F: TNoForm\nend\n", "line 1: unknown class 'TNoForm'"},
+        {"text after the end", "object F: TTestForm\nend\nobject G: TTestForm\nend\n", "line 3: text after"},
+        {"missing value", "object F: TTestForm\n  Tag =", "missing value"},
+        {"unterminated list", "object F: TTestForm\n  object X: TTestThing\n    Values = (1 2\n", "missing ')'"},
+    };
+    for (const auto& C : Cases) {
+        const int Before = TTestThing::Destroyed();
+        int Created = 0;
+        try {
+            ReadComponentText(C.Text);
+            ADD_FAILURE() << C.What << ": no error";
+        } catch (const EReadError& E) {
+            EXPECT_NE(std::string(E.what()).find(C.Message), std::string::npos) << C.What << ": " << E.what();
+        }
+        // Count what the read created: every thing it made is gone again.
+        for (const char* P = C.Text; (P = std::strstr(P, ": TTestThing")); ++P) ++Created;
+        EXPECT_LE(TTestThing::Destroyed() - Before, Created) << C.What;
+    }
+}
+
+TEST_F(FormFiles, ReadingIntoAnExistingRootFreesOnlyWhatItCreated)
+{
+    TTestForm Form(nullptr);
+    auto* Mine = new TTestThing(&Form);
+    Mine->SetName("Mine");
+    EXPECT_THROW(ReadComponentTextInto(Form, "object F: TTestForm\n  object A: TTestThing\n  end\n  object B: TNope\n  end\nend\n"),
+                 EReadError);
+    ASSERT_EQ(Form.ComponentCount(), 1);
+    EXPECT_EQ(Form.Components(0), Mine);
+    EXPECT_FALSE(Form.HasState(csLoading));
+
+    ReadComponentTextInto(Form, "object F: TTestForm\n  object A: TTestThing\n    Buddy = Mine\n  end\nend\n");
+    EXPECT_EQ(Form.Name(), "F");
+    EXPECT_EQ(dynamic_cast<TTestThing*>(Form.FindComponent("A"))->Buddy, Mine);
+    EXPECT_THROW(ReadComponentTextInto(Form, "object G: TTestThing\nend\n"), EReadError);
+}
+
+TEST_F(FormFiles, ToolsCanReadFormsOfUnknownClasses)
+{
+    std::vector<std::string> Warnings;
+    TReadOptions Options;
+    Options.FallbackRootClass = &TTestForm::StaticClass();
+    Options.IgnoreUnboundEvents = true;
+    Options.Warning = [&](const std::string& W) { Warnings.push_back(W); };
+    auto Root = ReadComponentText("object Main: TProgramForm\n  Caption = 'x'\n  object X: TTestThing\n"
+                                  "    OnChange = Button1Click\n  end\nend\n",
+                                  Options);
+    ASSERT_NE(Root->FindComponent("X"), nullptr);
+    EXPECT_FALSE(static_cast<TTestThing*>(Root->FindComponent("X"))->OnChange);
+    EXPECT_EQ(Warnings.size(), 3u);  // the class, the property, the event
+}
+
+}  // namespace
