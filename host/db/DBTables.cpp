@@ -137,9 +137,15 @@ bool ParseBoolean(std::string_view S, bool& Out)
 {
     const std::string T(TrimView(S));
     for (const char* W : {"true", "t", "yes", "y", "1"})
-        if (SameText(T, W)) return Out = true, true;
+        if (SameText(T, W)) {
+            Out = true;
+            return true;
+        }
     for (const char* W : {"false", "f", "no", "n", "0"})
-        if (SameText(T, W)) return Out = false, true;
+        if (SameText(T, W)) {
+            Out = false;
+            return true;
+        }
     return false;
 }
 
@@ -152,7 +158,12 @@ bool FitDate(TFieldType Type, double D, Variant& Out)
 {
     if (!std::isfinite(D) || D < FirstDay || D >= AfterLastDay) return false;
     if (Type == ftDate) D = std::floor(D);
-    if (Type == ftTime) D -= std::floor(D);
+    if (Type == ftTime) {
+        // Rebuilt from its parts, so it equals EncodeTime of the same time to the millisecond.
+        int H, M, S, Ms;
+        DecodeTime(D, H, M, S, Ms);
+        D = EncodeTime(H, M, S, Ms);
+    }
     Out = Variant::FromDate(D);
     return true;
 }
@@ -324,6 +335,9 @@ struct TTable::TCursor {
     std::string Path;
     std::string Table;
     std::vector<TFieldType> Types;
+    // After a read error the statement's position is lost: every further read raises the same
+    // error until the cursor is positioned again.
+    std::string ReadError;
 
     TCursor() = default;
     TCursor(const TCursor&) = delete;
@@ -541,16 +555,17 @@ void TTable::InternalClose() noexcept
 void TTable::InternalFirst()
 {
     sqlite3_reset(FCursor->Rows);
+    FCursor->ReadError.clear();
 }
 
 bool TTable::InternalNext(std::vector<Variant>& Values)
 {
+    if (!FCursor->ReadError.empty()) DatabaseError(FCursor->ReadError);
     const int Rc = sqlite3_step(FCursor->Rows);
     if (Rc == SQLITE_DONE) return false;
     if (Rc != SQLITE_ROW) {
-        const std::string Msg = FCursor->Error();
-        sqlite3_reset(FCursor->Rows);
-        DatabaseError("Cannot read table " + FCursor->Table + " of " + Quote(FCursor->Path) + ": " + Msg);
+        FCursor->ReadError = "Cannot read table " + FCursor->Table + " of " + Quote(FCursor->Path) + ": " + FCursor->Error();
+        DatabaseError(FCursor->ReadError);
     }
     const auto& Types = FCursor->Types;
     for (size_t I = 0; I < Types.size(); ++I) Values[I] = ReadColumn(FCursor->Rows, static_cast<int>(I), Types[I]);

@@ -51,6 +51,9 @@
 //   its Variant is then a string, integer or double, and the field's As... conversions raise
 //   EConvertError naming the field when they cannot convert it.
 //
+// A read error during a walk (a damaged file) raises the table's error naming the file; the last
+// record read stays current, and every further Next raises the same error until First starts over.
+//
 // Changing DatabaseName or TableName of an open table raises the table's error; close it first.
 // Changing IndexName of an open table reorders it: the table is reopened at its first record
 // (an unknown index raises and leaves the table as it was).

@@ -1,6 +1,8 @@
 // Tables: walking, index order, finding the file, errors, and tables in form files.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "DbTestUtil.h"
 
 namespace {
@@ -274,6 +276,42 @@ TEST_F(TableErrors, ABareNameIsLookedUpInTheWorkingDirectoryThenBesideTheProgram
         EXPECT_EQ(E.Message(),
                   "Table1: Cannot open table: file 'NOPE.DB' not found (looked in " + Dir.string() + ", " + ExeDir + ")");
     }
+}
+
+TEST_F(TableErrors, AReadErrorInTheMiddleOfAWalkStaysUntilFirst)
+{
+    // Records of 500 bytes over about 250 pages; pages in the middle are then overwritten.
+    MakeDb(Dir / "BROKEN.db", "CREATE TABLE BROKEN (Id INTEGER PRIMARY KEY, Pad TEXT);"
+                              "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 2000)"
+                              "INSERT INTO BROKEN SELECT I, printf('%0500d', I) FROM N;");
+    {
+        std::fstream F(Dir / "BROKEN.db", std::ios::in | std::ios::out | std::ios::binary);
+        F.seekp(4096 * 120);
+        const std::string Junk(4096 * 10, '\x5a');
+        F.write(Junk.data(), static_cast<std::streamsize>(Junk.size()));
+    }
+    Table->SetTableName("BROKEN.db");
+    Table->Open();
+    int64_t LastGood = 0;
+    try {
+        for (; !Table->Eof(); Table->Next()) LastGood = Table->RecNo();
+        FAIL() << "the damaged pages were read without an error";
+    } catch (const EDatabaseError& E) {
+        EXPECT_EQ(E.Message().rfind("Table1: Cannot read table BROKEN of '" + (Dir / "BROKEN.db").string() + "': ", 0), 0u)
+            << E.Message();
+    }
+    EXPECT_GT(LastGood, 1);
+    EXPECT_LT(LastGood, 2000);
+    // The position stays on the last good record, and reading on fails again rather than
+    // starting over.
+    EXPECT_EQ(Table->RecNo(), LastGood);
+    EXPECT_FALSE(Table->Eof());
+    EXPECT_EQ(Table->FieldByName("Id")->AsInteger(), LastGood);
+    EXPECT_THROW(Table->Next(), EDatabaseError);
+    EXPECT_EQ(Table->RecNo(), LastGood);
+    Table->First();
+    EXPECT_EQ(Table->RecNo(), 1);
+    EXPECT_EQ(Table->FieldByName("Id")->AsInteger(), 1);
 }
 
 // ---- finding the file -------------------------------------------------------------------------
