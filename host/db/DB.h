@@ -50,7 +50,7 @@ class TDataSet;
 // Value kinds by DataType: ftInteger, ftSmallint → integer; ftFloat → double; ftCurrency →
 // Currency; ftDate, ftTime, ftDateTime → date (Variant::FromDate); ftBoolean → bool; the string
 // types, ftMemo and ftBlob → string; a null value → Null. A stored value that does not fit the
-// field's type is given as it was stored (see the data set class for what converts).
+// field's type is given as it was stored (TTable in DBTables.h lists what converts).
 class TField : public TPersistent {
     VELA_CLASS(TField)
 public:
