@@ -567,8 +567,8 @@ int FontDrawSize(const TFont& Font)
 // What the canvas derived from its font, pen and brush, valid while their versions hold.
 struct TCanvas::TStyleCache {
     static constexpr uint64_t Invalid = ~uint64_t(0);
-    // Style indices in the table of Styles.
-    const TPageStyles* Styles = nullptr;
+    // Style indices in the table whose Id is Styles (0: none).
+    uint64_t Styles = 0;
     uint64_t PenVersion = Invalid, BrushVersion = Invalid, FontVersion = Invalid;
     uint32_t Pen = 0, Brush = 0, Font = 0;
     // Measurement.
@@ -641,8 +641,8 @@ int TCanvas::TextHeight(const std::string&) const
 void TCanvas::SyncStyles()
 {
     TStyleCache& C = *FCache;
-    if (C.Styles == &FPage->Styles()) return;
-    C.Styles = &FPage->Styles();
+    if (C.Styles == FPage->Styles().Id()) return;
+    C.Styles = FPage->Styles().Id();
     C.PenVersion = C.BrushVersion = C.FontVersion = TStyleCache::Invalid;
 }
 

@@ -9,6 +9,12 @@
 
 // ---- style table ----------------------------------------------------------------------------
 
+TPageStyles::TPageStyles()
+{
+    static uint64_t Next = 0;
+    FId = ++Next;
+}
+
 uint32_t TPageStyles::AddPen(const TPenState& Pen)
 {
     const uint64_t Width = static_cast<uint64_t>(std::min(std::max(Pen.Width, 0), 0x0FFFFFFF));

@@ -41,6 +41,10 @@ struct TFontState {
 // share one table.
 class TPageStyles {
 public:
+    TPageStyles();
+    // Different for every table made in the process (a canvas tells tables apart by it, as a
+    // new table may take the place of a freed one in memory).
+    uint64_t Id() const { return FId; }
     uint32_t AddPen(const TPenState& Pen);
     uint32_t AddBrush(const TBrushState& Brush);
     uint32_t AddFont(const TFontState& Font);
@@ -52,6 +56,7 @@ public:
     size_t FontCount() const { return FFonts.size(); }
 
 private:
+    uint64_t FId;
     std::vector<TPenState> FPens;
     std::vector<TBrushState> FBrushes;
     std::vector<TFontState> FFonts;

@@ -179,6 +179,21 @@ TEST_F(Recording, StatesAreStoredOncePerRecording)
     EXPECT_EQ(Page.Text(Page.Op(199)), "row 99");
 }
 
+TEST(Canvas, StatesGoToEachNewTable)
+{
+    // Each page has a table of its own, often where the last one was in memory.
+    TCanvas C;
+    C.Pen().SetColor(clRed);
+    for (int I = 0; I < 20; ++I) {
+        TRecordedPage P(100, 100, 96);
+        C.SetPage(&P);
+        C.LineTo(1, 1);
+        ASSERT_EQ(P.Styles().PenCount(), 1u);
+        EXPECT_EQ(P.OpsText(), "page 1 100 100 96\nline 0 0 1 1 #ff0000 1 psSolid\n");
+        C.SetPage(nullptr);
+    }
+}
+
 TEST(Canvas, WithoutAPageItOnlyMeasures)
 {
     TCanvas C(300);
