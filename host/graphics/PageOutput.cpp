@@ -398,9 +398,11 @@ std::vector<std::string> ExportPng(TPageSpan Pages, const std::string& Target, i
         const int OutDpi = Dpi > 0 ? Dpi : Page.Dpi();
         const double Scale = static_cast<double>(OutDpi) / Page.Dpi();
         const double W = std::ceil(Page.Width() * Scale - 1e-9), H = std::ceil(Page.Height() * Scale - 1e-9);
-        if (W < 1 || H < 1 || W * H > 1.0e9)
-            throw EOutputError("Page " + std::to_string(FirstNumber + static_cast<int>(I)) + " is too large for a PNG at " +
-                               std::to_string(OutDpi) + " dpi (\"" + Names[I] + "\")");
+        const std::string PageName = "Page " + std::to_string(FirstNumber + static_cast<int>(I));
+        if (W < 1 || H < 1)
+            throw EOutputError(PageName + " has no area at " + std::to_string(OutDpi) + " dpi (\"" + Names[I] + "\")");
+        if (W * H > 1.0e9)
+            throw EOutputError(PageName + " is too large for a PNG at " + std::to_string(OutDpi) + " dpi (\"" + Names[I] + "\")");
         QImage Image(static_cast<int>(W), static_cast<int>(H), QImage::Format_RGB32);
         if (Image.isNull()) throw EOutputError("Not enough memory for the PNG \"" + Names[I] + "\"");
         Image.fill(Qt::white);
