@@ -41,9 +41,10 @@ namespace graphics_detail {
 
 // A font family and style at the reference pixel size. Text of any size is laid out at this
 // size and scaled, so metrics are exactly proportional to the size (Qt's engines round the
-// pixel size to whole pixels otherwise).
+// pixel size to whole pixels otherwise). 128 pixels to the em is exact for fonts of 2048 units
+// to the em (TrueType's usual), and small enough for Qt to cache glyph metrics.
 struct TFontFace {
-    static constexpr int ReferencePixels = 2048;
+    static constexpr int ReferencePixels = 128;
     QFont Font;      // at ReferencePixels
     double Ascent = 0;   // at ReferencePixels
     double Descent = 0;

@@ -104,10 +104,25 @@ private:
         case TPageOpKind::Fill:
             Fill(FStyles.Brush(Op.Brush), PixelRect(Op.A, Op.B, Op.C, Op.D), false);
             return;
-        case TPageOpKind::Line:
+        case TPageOpKind::Line: {
             if (!UsePen(Op.Pen)) return;
-            FP.drawLine(QPointF(Op.A + 0.5, Op.B + 0.5), QPointF(Op.C + 0.5, Op.D + 0.5));
+            QPointF From(Op.A + 0.5, Op.B + 0.5), To(Op.C + 0.5, Op.D + 0.5);
+            const TPenState& S = FStyles.Pen(Op.Pen);
+            if (S.Width > 1 && S.Style == psSolid) {
+                // Square ends, drawn as a flat-ended line half the width longer at each end
+                // (PDF strokes such a line natively, a square-capped one only as an outline).
+                const double Dx = To.x() - From.x(), Dy = To.y() - From.y(), Len = std::hypot(Dx, Dy);
+                const double H = S.Width / 2.0;
+                if (Len == 0) {
+                    FP.fillRect(QRectF(From.x() - H, From.y() - H, S.Width, S.Width), ToQColor(S.Color));
+                    return;
+                }
+                From -= QPointF(Dx / Len * H, Dy / Len * H);
+                To += QPointF(Dx / Len * H, Dy / Len * H);
+            }
+            FP.drawLine(From, To);
             return;
+        }
         case TPageOpKind::Rect:
         case TPageOpKind::Ellipse: {
             const bool IsEllipse = Op.Kind == TPageOpKind::Ellipse;
@@ -215,13 +230,19 @@ private:
     QPen MakePen(const TPenState& S) const
     {
         QPen P(ToQColor(S.Color));
-        const bool Hairline = S.Width <= 1;
-        // A hairline is one device pixel: a 1-pixel pen at the page's resolution, or a cosmetic
-        // one when scaled (never a zero-width pen, which PDF draws as thin as the viewer likes).
-        P.setWidthF(Hairline ? 1.0 : S.Width);
-        P.setCosmetic(Hairline && FScale != 1.0);
-        P.setCapStyle(Qt::SquareCap);
         P.setJoinStyle(Qt::MiterJoin);
+        if (S.Width <= 1) {
+            // A hairline is one device pixel at any scale: a cosmetic pen of width 1 (never 0,
+            // which PDF viewers draw as thin as they like). PDF gets "1 w" at the page's
+            // resolution.
+            P.setWidthF(1.0);
+            P.setCosmetic(true);
+            P.setCapStyle(Qt::SquareCap);
+        } else {
+            P.setWidthF(S.Width);
+            P.setCosmetic(false);
+            P.setCapStyle(Qt::FlatCap);  // lines are lengthened instead (see Draw)
+        }
         if (S.Style != psSolid) {
             const std::vector<double> Dashes = DashPattern(S, FPage.Dpi());
             // Qt counts a pattern in pen widths: device pixels for a cosmetic pen.
