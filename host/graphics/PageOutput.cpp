@@ -87,7 +87,9 @@ public:
         FP.save();
         if (FScale != 1.0) FP.scale(FScale, FScale);
         FBase = FP.worldTransform();
-        FP.setClipping(false);
+        // A clip the caller set (a widget's paint region) holds for every operation.
+        FCallerClipped = FP.hasClipping();
+        if (FCallerClipped) FCallerClip = FP.clipPath();
         FP.setRenderHint(QPainter::Antialiasing, false);
         FP.setRenderHint(QPainter::TextAntialiasing, true);
         FP.setBackgroundMode(Qt::TransparentMode);
@@ -206,14 +208,16 @@ private:
     {
         if (Clip == FCurrentClip) return;
         FCurrentClip = Clip;
-        if (Clip < 0) {
+        if (FCallerClipped)
+            FP.setClipPath(FCallerClip);
+        else if (Clip < 0)
             FP.setClipping(false);
-            return;
-        }
+        if (Clip < 0) return;
         TPageOp Probe;
         Probe.Clip = Clip;
         const TRect& R = *FPage.Clip(Probe);
-        FP.setClipRect(QRectF(R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height())));
+        FP.setClipRect(QRectF(R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height())),
+                       FCallerClipped ? Qt::IntersectClip : Qt::ReplaceClip);
     }
 
     // Sets the op's pen; false when it draws nothing.
@@ -261,6 +265,8 @@ private:
     qreal FScale;
     THatch FHatch;
     QTransform FBase;
+    bool FCallerClipped = false;
+    QPainterPath FCallerClip;
     int32_t FCurrentClip = -1;
     int64_t FCurrentPen = -1;
     const graphics_detail::TFontFace* FCurrentFace = nullptr;

@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "GraphicsQt.h"
 #include "PageOutput.h"
 #include "TestFiles.h"
 
@@ -289,6 +290,24 @@ TEST_F(Output, FailuresLeaveNoFilesBehind)
     for (const auto& F : Dir.Files()) EXPECT_EQ(F.find(".tmp"), std::string::npos) << F;
     EXPECT_THROW(ExportSvg({}, Dir / "x.svg"), EOutputError);
     EXPECT_THROW(ExportPng(List, Dir / "x.png", 1, -5), EOutputError);
+}
+
+TEST_F(Output, ReplayOntoAPainterKeepsTheCallersClipAndScale)
+{
+    // As the preview window paints: a region of its own, the page scaled down.
+    QImage I(500, 750, QImage::Format_RGB32);
+    I.fill(Qt::white);
+    {
+        QPainter P(&I);
+        P.setClipRect(QRect(0, 0, 125, 750));
+        graphics_qt::ReplayPage(*List[0], P, 0.5);
+        EXPECT_EQ(P.clipBoundingRect(), QRectF(0, 0, 125, 750));  // the painter's state is back
+    }
+    EXPECT_EQ(QColor(I.pixel(100, 75)), QColor(Qt::red));
+    EXPECT_EQ(QColor(I.pixel(140, 75)), QColor(Qt::white));  // the fill goes on to 150, the clip does not
+    EXPECT_EQ(DarkRowsAt(I, 100, 190, 210), 1);              // a hairline stays one pixel
+    EXPECT_FALSE(Dark(I, 200, 200));
+    EXPECT_THROW(graphics_qt::ReplayPage(*List[0], *std::make_unique<QPainter>(&I), 0), EInvalidGraphicOperation);
 }
 
 TEST(PageFiles, NamesFollowPatternFolderOrFile)
