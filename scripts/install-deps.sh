@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3
   fonts-liberation fonts-dejavu-core fontconfig
   libgtest-dev googletest libbenchmark-dev
-  poppler-utils valgrind
+  poppler-utils librsvg2-bin valgrind
 )
 
 missing=()

@@ -1,0 +1,61 @@
+// The graphics layer's Qt side, for other Qt-based host code (the forms layer's preview window)
+// and for the graphics layer's own implementation. Not for the package: public headers stay free
+// of Qt.
+#pragma once
+
+#include <QFont>
+#include <QPainter>
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "Graphics.h"
+#include "RecordedPage.h"
+
+namespace graphics_qt {
+
+// Makes sure a QGuiApplication exists before fonts or paint devices are used: uses the running
+// application (a QApplication of the forms layer, say), or creates one, on the "offscreen"
+// platform unless QT_QPA_PLATFORM says otherwise or a display is available. EInvalidGraphicOperation
+// when only a QCoreApplication runs.
+void EnsureGuiApplication();
+
+// The family ResolveFontFamily gives, as a QString.
+QString ResolveFamily(const std::string& Name);
+
+// The Qt font that draws Font at Dpi: its FontDrawSize in points at that resolution, pixel size
+// rounded to whole pixels (Qt's font engines work in whole pixels), hinting and shaping off.
+// For exact placement replay a recorded page instead.
+QFont QtFont(const TFont& Font, int Dpi);
+
+// Replays a page onto a painter, Scale device pixels per recorded pixel (1 for output at the
+// page's resolution). Hairlines (pen width 0 or 1) stay one device pixel wide at any scale.
+// The painter's state is restored afterwards.
+void ReplayPage(const TRecordedPage& Page, QPainter& Painter, qreal Scale = 1.0);
+
+}  // namespace graphics_qt
+
+namespace graphics_detail {
+
+// A font family and style at the reference pixel size. Text of any size is laid out at this
+// size and scaled, so metrics are exactly proportional to the size (Qt's engines round the
+// pixel size to whole pixels otherwise). 128 pixels to the em is exact for fonts of 2048 units
+// to the em (TrueType's usual), and small enough for Qt to cache glyph metrics.
+struct TFontFace {
+    static constexpr int ReferencePixels = 128;
+    QFont Font;      // at ReferencePixels
+    double Ascent = 0;   // at ReferencePixels
+    double Descent = 0;
+    // Advance of one character at ReferencePixels (cached as they are asked for).
+    mutable std::unordered_map<char32_t, double> Advances;
+    // Advance of UTF-8 text at ReferencePixels.
+    double Advance(std::string_view Utf8) const;
+};
+
+// The face for a font name (as the TFont gives it) and style bits; created on first use, kept
+// until the application goes.
+const TFontFace& FontFace(const std::string& Name, TFontStyles Style);
+
+}  // namespace graphics_detail

@@ -1,0 +1,71 @@
+// Output of recorded pages: PDF, PNG, SVG, the text form, and real printers.
+//
+// Files are written under a temporary name and renamed into place once complete, so a failure
+// leaves no partial file behind (for PNG and SVG: none of the pages' files).
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "RecordedPage.h"
+
+// A file could not be written; the message names the file.
+class EOutputError : public Exception { using Exception::Exception; };
+// Printing failed (no such printer, no printer at all, bad options), or a printer object was
+// used wrongly.
+class EPrinterError : public Exception { using Exception::Exception; };
+
+using TPageSpan = std::span<const TRecordedPage* const>;
+
+struct TPdfOptions {
+    std::string Title;
+    std::string Creator = "Vela";
+};
+
+// One PDF of all the pages, each page the size of its paper, drawn at the first page's
+// resolution; fonts are embedded. EOutputError when there are no pages or the file cannot be
+// written.
+void ExportPdf(TPageSpan Pages, const std::string& FileName, const TPdfOptions& Options = {});
+
+// The files the PNG and SVG exporters write for Count pages numbered from FirstNumber, by Target:
+//  - a name with a printf number in it ("out/p%03d.png", "%d"): that pattern, per page number;
+//  - an existing folder, or a name ending in '/': "page-001.png" ... in that folder (at least
+//    three digits, more when the page numbers need them);
+//  - any other name: that file for a single page; for several pages the page number is put
+//    before the extension ("report.png" -> "report-1.png", "report-2.png", ...).
+std::vector<std::string> PageFileNames(const std::string& Target, const std::string& Extension, int FirstNumber,
+                                       int Count);
+
+// One PNG a page on white paper, at Dpi (0: at each page's own resolution). Returns the files
+// written. EOutputError when there are no pages, a page is too large for an image, or a file
+// cannot be written.
+std::vector<std::string> ExportPng(TPageSpan Pages, const std::string& Target, int FirstNumber = 1, int Dpi = 0);
+
+// One SVG a page, in device pixels of the page's resolution (the SVG's width and height give
+// the paper size in millimetres).
+std::vector<std::string> ExportSvg(TPageSpan Pages, const std::string& Target, int FirstNumber = 1);
+
+// The text form of the pages (see docs/recorded-pages.md), numbered from FirstNumber.
+void WriteOps(TPageSpan Pages, std::ostream& Out, int FirstNumber = 1);
+
+enum class TDuplexMode { None, LongSide, ShortSide };
+
+struct TPrintOptions {
+    std::string PrinterName;  // empty: the default printer
+    int Copies = 1;
+    bool Collate = true;
+    TDuplexMode Duplex = TDuplexMode::None;
+    std::string DocumentName = "Vela report";
+    // When set, the printer path writes a PDF file of this name instead of printing.
+    std::string OutputFile;
+};
+
+// Prints the pages, each at the printer's resolution on paper of the page's size.
+// EPrinterError when there is no such printer (or none at all) or printing fails.
+void PrintPages(TPageSpan Pages, const TPrintOptions& Options = {});
+// The printers the system offers (through CUPS where installed), and the default one ("" when
+// there is none).
+std::vector<std::string> PrinterNames();
+std::string DefaultPrinterName();

@@ -1,0 +1,234 @@
+#include "RecordedPage.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <ostream>
+#include <sstream>
+
+// ---- style table ----------------------------------------------------------------------------
+
+TPageStyles::TPageStyles()
+{
+    static uint64_t Next = 0;
+    FId = ++Next;
+}
+
+uint32_t TPageStyles::AddPen(const TPenState& Pen)
+{
+    const uint64_t Width = static_cast<uint64_t>(std::min(std::max(Pen.Width, 0), 0x0FFFFFFF));
+    const uint64_t Key = (uint64_t(static_cast<uint32_t>(Pen.Color)) << 32) | (uint64_t(Pen.Style) << 28) | Width;
+    auto [It, New] = FPenIndex.try_emplace(Key, static_cast<uint32_t>(FPens.size()));
+    if (New) FPens.push_back(TPenState{Pen.Color, static_cast<int>(Width), Pen.Style});
+    return It->second;
+}
+
+uint32_t TPageStyles::AddBrush(const TBrushState& Brush)
+{
+    const uint64_t Key = (uint64_t(static_cast<uint32_t>(Brush.Color)) << 8) | Brush.Style;
+    auto [It, New] = FBrushIndex.try_emplace(Key, static_cast<uint32_t>(FBrushes.size()));
+    if (New) FBrushes.push_back(Brush);
+    return It->second;
+}
+
+uint32_t TPageStyles::AddFont(const TFontState& Font)
+{
+    std::string Key = Font.Name;
+    Key += '\0';
+    Key += std::to_string(Font.Size);
+    Key += '\0';
+    Key += static_cast<char>('0' + Font.Style.Bits());
+    Key += static_cast<char>(Font.Charset);
+    auto [It, New] = FFontIndex.try_emplace(std::move(Key), static_cast<uint32_t>(FFonts.size()));
+    if (New) FFonts.push_back(Font);
+    return It->second;
+}
+
+// ---- page -----------------------------------------------------------------------------------
+
+TRecordedPage::TRecordedPage(int Width, int Height, int Dpi, std::shared_ptr<TPageStyles> Styles)
+    : FWidth(Width), FHeight(Height), FDpi(Dpi), FStyles(Styles ? std::move(Styles) : std::make_shared<TPageStyles>())
+{
+    if (Dpi <= 0) throw EInvalidGraphicOperation("A page's resolution must be positive, not " + IntToStr(Dpi));
+    if (Width < 0 || Height < 0)
+        throw EInvalidGraphicOperation("A page's size cannot be negative (" + IntToStr(Width) + " x " + IntToStr(Height) + ")");
+}
+
+double TRecordedPage::PaperWidthMM() const
+{
+    return FPaperWidthMM > 0 ? FPaperWidthMM : FWidth * 25.4 / FDpi;
+}
+
+double TRecordedPage::PaperHeightMM() const
+{
+    return FPaperHeightMM > 0 ? FPaperHeightMM : FHeight * 25.4 / FDpi;
+}
+
+void TRecordedPage::SetPaperSizeMM(double Width, double Height)
+{
+    if (!(Width > 0) || !(Height > 0))
+        throw EInvalidGraphicOperation("A paper size must be positive");
+    FPaperWidthMM = Width;
+    FPaperHeightMM = Height;
+}
+
+void TRecordedPage::Add(const TPageOp& Op)
+{
+    FOps.push_back(Op);
+}
+
+void TRecordedPage::AddText(TPageOp Op, std::string_view Text)
+{
+    if (FText.size() + Text.size() > std::numeric_limits<uint32_t>::max())
+        throw EInvalidGraphicOperation("Too much text on one page");
+    Op.TextStart = static_cast<uint32_t>(FText.size());
+    Op.TextLength = static_cast<uint32_t>(Text.size());
+    FText.append(Text);
+    FOps.push_back(Op);
+}
+
+int32_t TRecordedPage::AddClip(const TRect& R)
+{
+    if (!FClips.empty() && FClips.back() == R) return static_cast<int32_t>(FClips.size() - 1);
+    FClips.push_back(R);
+    return static_cast<int32_t>(FClips.size() - 1);
+}
+
+void TRecordedPage::Clear()
+{
+    FOps.clear();
+    FClips.clear();
+    FText.clear();
+}
+
+// ---- text form ------------------------------------------------------------------------------
+
+const char* PenStyleName(TPenStyle Style)
+{
+    static const char* Names[] = {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear"};
+    return Style <= psClear ? Names[Style] : "psSolid";
+}
+
+const char* BrushStyleName(TBrushStyle Style)
+{
+    static const char* Names[] = {"bsSolid",     "bsClear",     "bsHorizontal", "bsVertical",
+                                  "bsFDiagonal", "bsBDiagonal", "bsCross",      "bsDiagCross"};
+    return Style <= bsDiagCross ? Names[Style] : "bsSolid";
+}
+
+std::string EscapeOpText(std::string_view Text)
+{
+    std::string R;
+    R.reserve(Text.size());
+    for (const char Ch : Text) {
+        const unsigned char C = static_cast<unsigned char>(Ch);
+        switch (C) {
+        case '"': R += "\\\""; break;
+        case '\\': R += "\\\\"; break;
+        case '\r': R += "\\r"; break;
+        case '\n': R += "\\n"; break;
+        default:
+            if (C < 0x20 || C == 0x7F) {
+                char Buf[5];
+                std::snprintf(Buf, sizeof Buf, "\\x%02x", C);
+                R += Buf;
+            } else {
+                R += Ch;
+            }
+        }
+    }
+    return R;
+}
+
+namespace {
+
+class TLine {
+public:
+    explicit TLine(std::string& S) : FS(S) {}
+    TLine& Word(std::string_view W)
+    {
+        if (!FS.empty() && FS.back() != '\n') FS += ' ';
+        FS += W;
+        return *this;
+    }
+    TLine& Int(int64_t V)
+    {
+        char Buf[24];
+        auto [End, Ec] = std::to_chars(Buf, Buf + sizeof Buf, V);
+        return Word(std::string_view(Buf, static_cast<size_t>(End - Buf)));
+    }
+    TLine& Color(TColor C)
+    {
+        static const char* Hex = "0123456789abcdef";
+        char Buf[7] = {'#'};
+        const uint32_t RGB[3] = {uint32_t(C) & 0xFF, (uint32_t(C) >> 8) & 0xFF, (uint32_t(C) >> 16) & 0xFF};
+        for (int I = 0; I < 3; ++I) {
+            Buf[1 + 2 * I] = Hex[RGB[I] >> 4];
+            Buf[2 + 2 * I] = Hex[RGB[I] & 15];
+        }
+        return Word(std::string_view(Buf, 7));
+    }
+    TLine& Quoted(std::string_view S) { return Word("\"" + EscapeOpText(S) + "\""); }
+
+private:
+    std::string& FS;
+};
+
+}  // namespace
+
+void TRecordedPage::WriteOps(std::ostream& Out, int Number) const
+{
+    std::string S;
+    S.reserve(64 * (FOps.size() + 1));
+    TLine L(S);
+    L.Word("page").Int(Number).Int(FWidth).Int(FHeight).Int(FDpi);
+    S += '\n';
+    for (const TPageOp& Op : FOps) {
+        switch (Op.Kind) {
+        case TPageOpKind::Fill: {
+            const TBrushState& B = FStyles->Brush(Op.Brush);
+            L.Word("fill").Int(Op.A).Int(Op.B).Int(Op.C).Int(Op.D).Color(B.Color).Word(BrushStyleName(B.Style));
+            break;
+        }
+        case TPageOpKind::Line: {
+            const TPenState& P = FStyles->Pen(Op.Pen);
+            L.Word("line").Int(Op.A).Int(Op.B).Int(Op.C).Int(Op.D).Color(P.Color).Int(P.Width).Word(PenStyleName(P.Style));
+            break;
+        }
+        case TPageOpKind::Rect:
+        case TPageOpKind::Ellipse: {
+            const TPenState& P = FStyles->Pen(Op.Pen);
+            const TBrushState& B = FStyles->Brush(Op.Brush);
+            L.Word(Op.Kind == TPageOpKind::Rect ? "rect" : "ellipse").Int(Op.A).Int(Op.B).Int(Op.C).Int(Op.D);
+            L.Color(P.Color).Int(P.Width).Word(PenStyleName(P.Style)).Color(B.Color).Word(BrushStyleName(B.Style));
+            break;
+        }
+        case TPageOpKind::Text: {
+            const TFontState& F = FStyles->Font(Op.Font);
+            std::string Styles;
+            static const char Letters[] = {'B', 'I', 'U', 'S'};
+            for (int I = 0; I < 4; ++I)
+                if (F.Style.Contains(static_cast<TFontStyle>(I))) Styles += Letters[I];
+            if (Styles.empty()) Styles = "-";
+            L.Word("text").Int(Op.A).Int(Op.B).Int(Op.C).Int(Op.D).Color(Op.Color).Quoted(F.Name).Int(F.Size).Word(Styles);
+            L.Quoted(Text(Op));
+            break;
+        }
+        }
+        if (const TRect* C = Clip(Op)) {
+            S += " clip=";
+            S += std::to_string(C->Left) + "," + std::to_string(C->Top) + "," + std::to_string(C->Right) + "," +
+                 std::to_string(C->Bottom);
+        }
+        S += '\n';
+    }
+    Out << S;
+}
+
+std::string TRecordedPage::OpsText(int Number) const
+{
+    std::ostringstream S;
+    WriteOps(S, Number);
+    return S.str();
+}

@@ -1,0 +1,140 @@
+// A recorded page: the display list of the canvas operations drawn on one page, in device
+// pixels, each with the pen, brush, font and clip rectangle it uses. Replayed onto PDF, PNG, SVG,
+// a printer or the screen (PageOutput.h), and written as text for tests and debugging (see
+// docs/recorded-pages.md).
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Graphics.h"
+
+// The pen, brush and font of an operation. Colours are resolved ($00BBGGRR, no system colours);
+// a pen or brush of colour clNone is recorded with the clear style.
+struct TPenState {
+    TColor Color = clBlack;
+    int Width = 1;
+    TPenStyle Style = psSolid;
+    friend bool operator==(const TPenState&, const TPenState&) = default;
+};
+
+struct TBrushState {
+    TColor Color = clWhite;
+    TBrushStyle Style = bsSolid;
+    friend bool operator==(const TBrushState&, const TBrushState&) = default;
+};
+
+struct TFontState {
+    std::string Name;   // as the TFont names it ("Arial")
+    int Size = 8;       // the size drawn, in whole points
+    TFontStyles Style;
+    TFontCharset Charset = DEFAULT_CHARSET;
+    friend bool operator==(const TFontState&, const TFontState&) = default;
+};
+
+// Pens, brushes and fonts, each stored once and referred to by index. The pages of one recording
+// share one table.
+class TPageStyles {
+public:
+    TPageStyles();
+    // Different for every table made in the process (a canvas tells tables apart by it, as a
+    // new table may take the place of a freed one in memory).
+    uint64_t Id() const { return FId; }
+    uint32_t AddPen(const TPenState& Pen);
+    uint32_t AddBrush(const TBrushState& Brush);
+    uint32_t AddFont(const TFontState& Font);
+    const TPenState& Pen(uint32_t Index) const { return FPens.at(Index); }
+    const TBrushState& Brush(uint32_t Index) const { return FBrushes.at(Index); }
+    const TFontState& Font(uint32_t Index) const { return FFonts.at(Index); }
+    size_t PenCount() const { return FPens.size(); }
+    size_t BrushCount() const { return FBrushes.size(); }
+    size_t FontCount() const { return FFonts.size(); }
+
+private:
+    uint64_t FId;
+    std::vector<TPenState> FPens;
+    std::vector<TBrushState> FBrushes;
+    std::vector<TFontState> FFonts;
+    std::unordered_map<uint64_t, uint32_t> FPenIndex;
+    std::unordered_map<uint64_t, uint32_t> FBrushIndex;
+    std::unordered_map<std::string, uint32_t> FFontIndex;
+};
+
+enum class TPageOpKind : uint8_t { Fill, Line, Rect, Ellipse, Text };
+
+// One operation. The meaning of A..D depends on the kind:
+//   Fill, Rect, Ellipse: Left, Top, Right, Bottom
+//   Line:                X1, Y1 (the pen position it starts at), X2, Y2
+//   Text:                X, Y (the top left of the text's cell), TextWidth, TextHeight
+// Pen is used by Line, Rect and Ellipse; Brush by Fill, Rect and Ellipse; Font and Color (the
+// text's colour, resolved) by Text. Clip is an index into the page's clip rectangles, or -1.
+struct TPageOp {
+    TPageOpKind Kind = TPageOpKind::Fill;
+    int32_t A = 0, B = 0, C = 0, D = 0;
+    uint32_t Pen = 0;
+    uint32_t Brush = 0;
+    uint32_t Font = 0;
+    TColor Color = 0;
+    int32_t Clip = -1;
+    uint32_t TextStart = 0;
+    uint32_t TextLength = 0;
+};
+
+class TRecordedPage {
+public:
+    // A page of Width x Height device pixels at Dpi, its operations using the given style table
+    // (a new one when none is given). EInvalidGraphicOperation when Dpi is not positive or a size
+    // is negative.
+    TRecordedPage(int Width, int Height, int Dpi, std::shared_ptr<TPageStyles> Styles = nullptr);
+
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    int Dpi() const { return FDpi; }
+    // The paper's exact size in millimetres (PDF and printer pages take it); by default the pixel
+    // size at the page's resolution.
+    double PaperWidthMM() const;
+    double PaperHeightMM() const;
+    void SetPaperSizeMM(double Width, double Height);
+
+    const std::vector<TPageOp>& Ops() const { return FOps; }
+    size_t OpCount() const { return FOps.size(); }
+    const TPageOp& Op(size_t Index) const { return FOps.at(Index); }
+    const TPageStyles& Styles() const { return *FStyles; }
+    const std::shared_ptr<TPageStyles>& SharedStyles() const { return FStyles; }
+    std::string_view Text(const TPageOp& Op) const { return std::string_view(FText).substr(Op.TextStart, Op.TextLength); }
+    // The op's clip rectangle, or nullptr.
+    const TRect* Clip(const TPageOp& Op) const { return Op.Clip < 0 ? nullptr : &FClips[static_cast<size_t>(Op.Clip)]; }
+
+    // Recording (the canvas does this). AddClip returns the index for TPageOp::Clip, reusing the
+    // last one when it is the same rectangle.
+    void Add(const TPageOp& Op);
+    void AddText(TPageOp Op, std::string_view Text);
+    int32_t AddClip(const TRect& R);
+    void Clear();
+
+    // The text form of the page's operations, headed by "page <Number> <width> <height> <dpi>".
+    void WriteOps(std::ostream& Out, int Number) const;
+    std::string OpsText(int Number = 1) const;
+
+private:
+    int FWidth;
+    int FHeight;
+    int FDpi;
+    double FPaperWidthMM = 0;
+    double FPaperHeightMM = 0;
+    std::shared_ptr<TPageStyles> FStyles;
+    std::vector<TPageOp> FOps;
+    std::vector<TRect> FClips;
+    std::string FText;
+};
+
+// C-style escaping as the text form uses it: \" \\ \r \n, other control characters as \xNN;
+// bytes of 0x80 and above (UTF-8) unchanged.
+std::string EscapeOpText(std::string_view Text);
+const char* PenStyleName(TPenStyle Style);
+const char* BrushStyleName(TBrushStyle Style);

@@ -1,0 +1,125 @@
+#include "QRPrinter.h"
+
+#include <climits>
+#include <cmath>
+#include <sstream>
+
+TQRPrinter::TQRPrinter() : FStyles(std::make_shared<TPageStyles>()), FCanvas(std::make_unique<TCanvas>(DefaultResolution)) {}
+
+TQRPrinter::~TQRPrinter()
+{
+    FCanvas->SetPage(nullptr);
+}
+
+void TQRPrinter::SetResolution(int Dpi)
+{
+    if (Dpi <= 0) throw EPrinterError("The printer's resolution must be positive, not " + std::to_string(Dpi));
+    FResolution = Dpi;
+}
+
+void TQRPrinter::SetPaperSize(long double Width, long double Length)
+{
+    if (!(Width > 0) || !(Length > 0) || std::isinf(Width) || std::isinf(Length)) {
+        std::ostringstream S;
+        S << "The paper size must be positive, not " << static_cast<double>(Width) << " x " << static_cast<double>(Length);
+        throw EPrinterError(S.str());
+    }
+    FPaperWidth = Width;
+    FPaperLength = Length;
+}
+
+int TQRPrinter::ToPixels(long double V) const
+{
+    const long double P = std::roundl(V * static_cast<long double>(FResolution) / 254.0L);
+    if (std::isnan(P)) return 0;
+    if (P >= static_cast<long double>(INT_MAX)) return INT_MAX;
+    if (P <= static_cast<long double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(P);
+}
+
+void TQRPrinter::NewPage()
+{
+    const int W = XSize(FPaperWidth), H = YSize(FPaperLength);
+    auto Page = std::make_unique<TRecordedPage>(W, H, FResolution, FStyles);
+    Page->SetPaperSizeMM(static_cast<double>(FPaperWidth / 10), static_cast<double>(FPaperLength / 10));
+    FPages.push_back(std::move(Page));
+    FCanvas->SetPage(FPages.back().get());
+}
+
+const TRecordedPage& TQRPrinter::Page(int Number) const
+{
+    if (Number < 1 || Number > PageCount())
+        throw EPrinterError("Page " + std::to_string(Number) + " does not exist (the printer has " +
+                            std::to_string(PageCount()) + (PageCount() == 1 ? " page)" : " pages)"));
+    return *FPages[static_cast<size_t>(Number - 1)];
+}
+
+TCanvas* TQRPrinter::Canvas()
+{
+    if (FPages.empty()) throw EPrinterError("The printer has no page to draw on: call NewPage first");
+    return FCanvas.get();
+}
+
+void TQRPrinter::Clear()
+{
+    FCanvas->SetPage(nullptr);
+    FPages.clear();
+    FStyles = std::make_shared<TPageStyles>();
+}
+
+std::vector<const TRecordedPage*> TQRPrinter::Select(TPageRange Range, int& FirstNumber) const
+{
+    if (FPages.empty()) throw EPrinterError("The printer has no pages");
+    const int Last = Range.Last == 0 ? PageCount() : Range.Last;
+    if (Range.First < 1 || Last > PageCount() || Range.First > Last)
+        throw EPrinterError("Pages " + std::to_string(Range.First) + " to " + std::to_string(Last) +
+                            " are not a range of the printer's pages 1 to " + std::to_string(PageCount()));
+    std::vector<const TRecordedPage*> Pages;
+    for (int N = Range.First; N <= Last; ++N) Pages.push_back(FPages[static_cast<size_t>(N - 1)].get());
+    FirstNumber = Range.First;
+    return Pages;
+}
+
+void TQRPrinter::ExportPdf(const std::string& FileName, TPageRange Range) const
+{
+    int First = 1;
+    const auto Pages = Select(Range, First);
+    TPdfOptions Options;
+    Options.Title = FTitle;
+    ::ExportPdf(Pages, FileName, Options);
+}
+
+std::vector<std::string> TQRPrinter::ExportPng(const std::string& Target, int Dpi, TPageRange Range) const
+{
+    int First = 1;
+    const auto Pages = Select(Range, First);
+    return ::ExportPng(Pages, Target, First, Dpi);
+}
+
+std::vector<std::string> TQRPrinter::ExportSvg(const std::string& Target, TPageRange Range) const
+{
+    int First = 1;
+    const auto Pages = Select(Range, First);
+    return ::ExportSvg(Pages, Target, First);
+}
+
+void TQRPrinter::ExportOps(std::ostream& Out, TPageRange Range) const
+{
+    int First = 1;
+    const auto Pages = Select(Range, First);
+    ::WriteOps(Pages, Out, First);
+}
+
+std::string TQRPrinter::OpsText(TPageRange Range) const
+{
+    std::ostringstream S;
+    ExportOps(S, Range);
+    return S.str();
+}
+
+void TQRPrinter::Print(const TPrintOptions& Options, TPageRange Range) const
+{
+    int First = 1;
+    const auto Pages = Select(Range, First);
+    ::PrintPages(Pages, Options);
+}

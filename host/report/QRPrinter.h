@@ -1,0 +1,86 @@
+// The report printer: records the pages of a report at a resolution and writes them out.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Graphics.h"
+#include "PageOutput.h"
+#include "RecordedPage.h"
+
+// Pages First..Last, numbered from 1; Last 0 means the last page.
+struct TPageRange {
+    int First = 1;
+    int Last = 0;
+};
+
+// Produces pages at a resolution in dots per inch (600 unless set). Page sizes are in report
+// units (tenths of a millimetre); the canvas draws in printer pixels. Pages are numbered from 1.
+// Misuse (a resolution that is not positive, a page that does not exist, drawing before the
+// first page) raises EPrinterError.
+class TQRPrinter {
+public:
+    static constexpr int DefaultResolution = 600;
+
+    TQRPrinter();
+    ~TQRPrinter();
+    TQRPrinter(const TQRPrinter&) = delete;
+    TQRPrinter& operator=(const TQRPrinter&) = delete;
+
+    // Pages started later are recorded at this resolution; pages recorded already keep theirs.
+    int Resolution() const { return FResolution; }
+    void SetResolution(int Dpi);
+
+    // The paper of the pages started later, in report units: A4 (2100 x 2970) unless set.
+    // EPrinterError when a size is not positive.
+    long double PaperWidth() const { return FPaperWidth; }
+    long double PaperLength() const { return FPaperLength; }
+    void SetPaperSize(long double Width, long double Length);
+
+    // Starts recording a new page of the paper size; Canvas() draws on it from now on.
+    void NewPage();
+    int PageCount() const { return static_cast<int>(FPages.size()); }
+    // Page Number (1 to PageCount).
+    const TRecordedPage& Page(int Number) const;
+    // The canvas of the page being recorded. EPrinterError before the first NewPage.
+    TCanvas* Canvas();
+    // Frees every page; the next NewPage starts page 1 again.
+    void Clear();
+
+    // Report units to printer pixels: the nearest integer of V * Resolution / 254, halves away
+    // from zero, computed in long double (NaN gives 0; beyond the range of int, the nearest int).
+    int XPos(long double V) const { return ToPixels(V); }
+    int YPos(long double V) const { return ToPixels(V); }
+    int XSize(long double V) const { return ToPixels(V); }
+    int YSize(long double V) const { return ToPixels(V); }
+
+    // The document title written to PDF files.
+    const std::string& Title() const { return FTitle; }
+    void SetTitle(const std::string& Value) { FTitle = Value; }
+
+    // Output of all the pages or a range of them (EPrinterError for a range outside the pages or
+    // when there are none; EOutputError when a file cannot be written). See PageOutput.h for the
+    // file naming of PNG and SVG and for the print options.
+    void ExportPdf(const std::string& FileName, TPageRange Range = {}) const;
+    std::vector<std::string> ExportPng(const std::string& Target, int Dpi = 0, TPageRange Range = {}) const;
+    std::vector<std::string> ExportSvg(const std::string& Target, TPageRange Range = {}) const;
+    // The text form of the pages (docs/recorded-pages.md), numbered as in the document.
+    void ExportOps(std::ostream& Out, TPageRange Range = {}) const;
+    std::string OpsText(TPageRange Range = {}) const;
+    void Print(const TPrintOptions& Options = {}, TPageRange Range = {}) const;
+
+private:
+    int ToPixels(long double V) const;
+    // The pages of Range; the first one's number in FirstNumber.
+    std::vector<const TRecordedPage*> Select(TPageRange Range, int& FirstNumber) const;
+
+    int FResolution = DefaultResolution;
+    long double FPaperWidth = 2100;
+    long double FPaperLength = 2970;
+    std::string FTitle;
+    std::shared_ptr<TPageStyles> FStyles;
+    std::vector<std::unique_ptr<TRecordedPage>> FPages;
+    std::unique_ptr<TCanvas> FCanvas;
+};

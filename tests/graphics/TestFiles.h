@@ -1,0 +1,62 @@
+// Temporary folders and external tools for the output tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+// A fresh folder, removed with everything in it afterwards.
+class TTempDir {
+public:
+    explicit TTempDir(const std::string& Name)
+        : FPath(std::filesystem::temp_directory_path() / ("vela-test-" + Name + "-" + std::to_string(::getpid())))
+    {
+        std::filesystem::remove_all(FPath);
+        std::filesystem::create_directories(FPath);
+    }
+    ~TTempDir()
+    {
+        std::error_code Ec;
+        std::filesystem::remove_all(FPath, Ec);
+    }
+    std::string operator/(const std::string& Name) const { return (FPath / Name).string(); }
+    const std::filesystem::path& Path() const { return FPath; }
+    // The names of the files in the folder, sorted.
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> Names;
+        for (const auto& E : std::filesystem::directory_iterator(FPath)) Names.push_back(E.path().filename().string());
+        std::sort(Names.begin(), Names.end());
+        return Names;
+    }
+
+private:
+    std::filesystem::path FPath;
+};
+
+// Standard output of a shell command; Status gets its exit status.
+inline std::string RunTool(const std::string& Command, int& Status)
+{
+    std::string Out;
+    FILE* P = ::popen((Command + " 2>/dev/null").c_str(), "r");
+    if (!P) {
+        Status = -1;
+        return Out;
+    }
+    std::array<char, 4096> Buf;
+    size_t N;
+    while ((N = std::fread(Buf.data(), 1, Buf.size(), P)) > 0) Out.append(Buf.data(), N);
+    Status = ::pclose(P);
+    return Out;
+}
+
+inline bool HaveTool(const std::string& Name)
+{
+    int Status = 0;
+    RunTool("command -v " + Name, Status);
+    return Status == 0;
+}

@@ -1,0 +1,140 @@
+// The report printer: unit conversions, pages and their output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <regex>
+#include <sstream>
+
+#include "QRPrinter.h"
+#include "TestFiles.h"
+
+namespace {
+
+TEST(QRPrinter, ConversionsRoundHalvesAwayFromZero)
+{
+    const long double Values[] = {0, 1, 0.5L, -0.5L, 1.5L, 2.5L, -2.5L, 127, -127, 10.5L, -10.5L,
+                                  0.2L, 2100, 2970, -0.21L, 1234.56L, 0.49L};
+    const struct {
+        int Dpi;
+        std::vector<int> Expected;  // v * dpi / 254, rounded half away from zero
+    } Cases[] = {
+        {96, {0, 0, 0, 0, 1, 1, -1, 48, -48, 4, -4, 0, 794, 1123, 0, 467, 0}},
+        {254, {0, 1, 1, -1, 2, 3, -3, 127, -127, 11, -11, 0, 2100, 2970, 0, 1235, 0}},
+        {300, {0, 1, 1, -1, 2, 3, -3, 150, -150, 12, -12, 0, 2480, 3508, 0, 1458, 1}},
+        {600, {0, 2, 1, -1, 4, 6, -6, 300, -300, 25, -25, 0, 4961, 7016, 0, 2916, 1}},
+        {1200, {0, 5, 2, -2, 7, 12, -12, 600, -600, 50, -50, 1, 9921, 14031, -1, 5833, 2}},
+    };
+    TQRPrinter P;
+    for (const auto& C : Cases) {
+        P.SetResolution(C.Dpi);
+        for (size_t I = 0; I < std::size(Values); ++I) {
+            const long double V = Values[I];
+            SCOPED_TRACE(testing::Message() << static_cast<double>(V) << " at " << C.Dpi << " dpi");
+            EXPECT_EQ(P.XPos(V), C.Expected[I]);
+            EXPECT_EQ(P.YPos(V), C.Expected[I]);
+            EXPECT_EQ(P.XSize(V), C.Expected[I]);
+            EXPECT_EQ(P.YSize(V), C.Expected[I]);
+        }
+    }
+    // Values beyond pixels: the nearest int, and NaN gives 0.
+    EXPECT_EQ(P.XPos(1e30L), std::numeric_limits<int>::max());
+    EXPECT_EQ(P.XPos(-1e30L), std::numeric_limits<int>::min());
+    EXPECT_EQ(P.XPos(std::numeric_limits<long double>::quiet_NaN()), 0);
+}
+
+TEST(QRPrinter, PagesAreRecordedAtTheResolutionAndPaperSize)
+{
+    TQRPrinter P;
+    EXPECT_EQ(P.Resolution(), 600);
+    EXPECT_EQ(P.PaperWidth(), 2100);
+    EXPECT_EQ(P.PaperLength(), 2970);
+    EXPECT_THROW(P.Canvas(), EPrinterError);  // no page yet
+    P.NewPage();
+    EXPECT_EQ(P.Page(1).Width(), 4961);
+    EXPECT_EQ(P.Page(1).Height(), 7016);
+    EXPECT_EQ(P.Page(1).Dpi(), 600);
+    EXPECT_EQ(P.Canvas()->Resolution(), 600);
+    P.Canvas()->TextOut(10, 10, "one");
+
+    P.SetResolution(254);
+    P.SetPaperSize(1000, 1500.5L);
+    P.NewPage();
+    P.Canvas()->MoveTo(1, 1);
+    P.Canvas()->LineTo(2, 2);
+    EXPECT_EQ(P.PageCount(), 2);
+    EXPECT_EQ(P.Page(2).Width(), 1000);
+    EXPECT_EQ(P.Page(2).Height(), 1501);
+    EXPECT_DOUBLE_EQ(P.Page(2).PaperHeightMM(), 150.05);
+    EXPECT_EQ(P.Page(1).OpCount(), 1u);  // the canvas moved on to page 2
+    EXPECT_EQ(P.Page(2).OpCount(), 1u);
+
+    EXPECT_THROW(P.Page(0), EPrinterError);
+    EXPECT_THROW(P.Page(3), EPrinterError);
+    EXPECT_THROW(P.SetResolution(0), EPrinterError);
+    EXPECT_THROW(P.SetPaperSize(0, 100), EPrinterError);
+    EXPECT_THROW(P.SetPaperSize(100, std::numeric_limits<long double>::quiet_NaN()), EPrinterError);
+    EXPECT_EQ(P.Resolution(), 254);
+}
+
+TEST(QRPrinter, DestroyingOrClearingFreesThePages)
+{
+    std::weak_ptr<TPageStyles> Styles;
+    {
+        TQRPrinter P;
+        P.NewPage();
+        Styles = P.Page(1).SharedStyles();
+        P.Clear();
+        EXPECT_EQ(P.PageCount(), 0);
+        EXPECT_TRUE(Styles.expired());
+        P.NewPage();
+        Styles = P.Page(1).SharedStyles();
+    }
+    EXPECT_TRUE(Styles.expired());
+}
+
+TEST(QRPrinter, ExportsAllPagesOrARange)
+{
+    TTempDir Dir("qrprinter");
+    TQRPrinter P;
+    P.SetResolution(254);
+    P.SetPaperSize(500, 400);
+    for (int I = 1; I <= 3; ++I) {
+        P.NewPage();
+        P.Canvas()->TextOut(10, 10, "Page " + std::to_string(I));
+    }
+    const std::string Ops = P.OpsText({2, 3});
+    EXPECT_EQ(Ops.find("page 1 "), std::string::npos);
+    EXPECT_NE(Ops.find("page 2 500 400 254\ntext 10 10 "), std::string::npos) << Ops;
+    EXPECT_NE(Ops.find("\"Page 3\"\n"), std::string::npos) << Ops;
+    std::ostringstream All;
+    P.ExportOps(All);
+    EXPECT_EQ(All.str().find("page 1 500 400 254\n"), 0u);
+
+    EXPECT_EQ(P.ExportPng(Dir.Path().string() + "/", 0, {2, 0}),
+              (std::vector<std::string>{Dir / "page-002.png", Dir / "page-003.png"}));
+    EXPECT_EQ(P.ExportSvg(Dir / "one.svg", {3, 3}), (std::vector<std::string>{Dir / "one.svg"}));
+    P.SetTitle("Three pages");
+    P.ExportPdf(Dir / "all.pdf");
+    if (HaveTool("pdfinfo")) {
+        int Status = 0;
+        const std::string Info = RunTool("pdfinfo '" + (Dir / "all.pdf") + "'", Status);
+        EXPECT_TRUE(std::regex_search(Info, std::regex("Pages: +3\n"))) << Info;
+        EXPECT_NE(Info.find("Three pages"), std::string::npos) << Info;
+    }
+
+    for (TPageRange Bad : {TPageRange{0, 2}, TPageRange{2, 4}, TPageRange{3, 2}, TPageRange{-1, 0}}) {
+        try {
+            P.ExportPdf(Dir / "bad.pdf", Bad);
+            ADD_FAILURE() << "range " << Bad.First << "-" << Bad.Last << " accepted";
+        } catch (const EPrinterError& E) {
+            EXPECT_NE(E.Message().find("1 to 3"), std::string::npos) << E.Message();
+        }
+    }
+    TQRPrinter Empty;
+    EXPECT_THROW(Empty.ExportPdf(Dir / "empty.pdf"), EPrinterError);
+    EXPECT_FALSE(std::filesystem::exists(Dir / "bad.pdf"));
+    EXPECT_FALSE(std::filesystem::exists(Dir / "empty.pdf"));
+}
+
+}  // namespace
