@@ -1,0 +1,107 @@
+// Bands: the horizontal strips a report is printed in.
+#pragma once
+
+#include <string>
+
+#include "QREvaluator.h"
+#include "QRPrintable.h"
+
+enum TQRBandType : uint8_t {
+    rbTitle, rbPageHeader, rbColumnHeader, rbDetail, rbPageFooter, rbSummary, rbGroupHeader, rbGroupFooter, rbChild
+};
+const TEnumInfo& BandTypeInfo();
+
+class TQRCustomBand;
+using TQRBandBeforePrintEvent = TEvent<void(TQRCustomBand* Sender, bool& PrintBand)>;
+using TQRBandAfterPrintEvent = TEvent<void(TQRCustomBand* Sender, bool BandPrinted)>;
+
+// A band of a report. Its printables are its child controls; its size is in report units
+// (Size.Height, Size.Width).
+class TQRCustomBand : public TControl {
+    VELA_CLASS(TQRCustomBand)
+public:
+    explicit TQRCustomBand(TComponent* AOwner);
+
+    TQRBandType BandType() const { return FBandType; }
+    virtual void SetBandType(TQRBandType Value);
+    TQRPrintableSize& Size() { return FSize; }
+    const TQRPrintableSize& Size() const { return FSize; }
+    TQRFrame& Frame() { return FFrame; }
+    const TQRFrame& Frame() const { return FFrame; }
+    // Printed at the bottom of the page's printable area (above the page footer).
+    bool AlignToBottom() const { return FAlignToBottom; }
+    void SetAlignToBottom(bool Value) { FAlignToBottom = Value; }
+    // A new column (or page) starts before the band.
+    bool ForceNewColumn() const { return FForceNewColumn; }
+    void SetForceNewColumn(bool Value) { FForceNewColumn = Value; }
+    // A new page starts before the band.
+    bool ForceNewPage() const { return FForceNewPage; }
+    void SetForceNewPage(bool Value) { FForceNewPage = Value; }
+
+    TQRBandBeforePrintEvent BeforePrint;
+    TQRBandAfterPrintEvent AfterPrint;
+
+    // The report the band belongs to (its parent), or nullptr.
+    TCustomQuickRep* ParentReport() const;
+    // The printables on the band, in creation order.
+    std::vector<TQRPrintable*> Printables() const;
+    // The band's height on the page: its Size.Height, or more when a stretching printable needs
+    // more room.
+    TReportUnits PrintHeight();
+    // Prints the band's background, its printables (each with Print(OffsetX, OffsetY)) and its
+    // frame, at Left and Top in report units on the current page of the parent report's printer.
+    void PrintAt(TReportUnits Left, TReportUnits Top, TReportUnits Height);
+
+    void Paint(TCanvas& Canvas) override;
+    void Loaded() override;
+
+private:
+    TQRBandType FBandType = rbTitle;
+    TQRPrintableSize FSize;
+    TQRFrame FFrame;
+    bool FAlignToBottom = false;
+    bool FForceNewColumn = false;
+    bool FForceNewPage = false;
+};
+
+class TQRBand : public TQRCustomBand {
+    VELA_CLASS(TQRBand)
+public:
+    explicit TQRBand(TComponent* AOwner) : TQRCustomBand(AOwner) {}
+};
+
+// A band printed right after its parent band, whenever that one prints.
+class TQRChildBand : public TQRCustomBand {
+    VELA_CLASS(TQRChildBand)
+public:
+    explicit TQRChildBand(TComponent* AOwner);
+    TQRCustomBand* ParentBand() const { return FParentBand; }
+    void SetParentBand(TQRCustomBand* Value);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    TQRCustomBand* FParentBand = nullptr;
+};
+
+// A group header: printed before the first record of each run of records whose Expression has
+// the same value; its FooterBand after the last record of the run. A page break inside a run
+// prints neither again.
+class TQRGroup : public TQRCustomBand {
+    VELA_CLASS(TQRGroup)
+public:
+    explicit TQRGroup(TComponent* AOwner);
+    const std::string& Expression() const { return FExpression; }
+    void SetExpression(const std::string& Value);
+    TQRCustomBand* FooterBand() const { return FFooterBand; }
+    void SetFooterBand(TQRCustomBand* Value);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    // For the report's production: the group's value for the current record.
+    TQREvResult GroupValue();
+    void PrepareGroup();
+
+private:
+    std::string FExpression;
+    TQRCustomBand* FFooterBand = nullptr;
+    TQREvaluator FEvaluator;
+};

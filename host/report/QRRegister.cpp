@@ -1,0 +1,13 @@
+#include "QRRegister.h"
+
+#include "DBTables.h"
+#include "QRLabels.h"
+#include "QRReport.h"
+
+void RegisterReportClasses()
+{
+    RegisterClasses({&TQuickRep::StaticClass(), &TQRBand::StaticClass(), &TQRChildBand::StaticClass(),
+                     &TQRGroup::StaticClass(), &TQRLabel::StaticClass(), &TQRDBText::StaticClass(),
+                     &TQRExpr::StaticClass(), &TQRSysData::StaticClass(), &TQRShape::StaticClass(),
+                     &TTable::StaticClass()});
+}
