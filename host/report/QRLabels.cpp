@@ -79,7 +79,18 @@ void TQRCustomLabel::SetWordWrap(bool Value)
 void TQRCustomLabel::SetFontSize(int Value)
 {
     if (Value <= 0) throw EConvertError("A font size must be positive (" + IntToStr(Value) + ")");
-    if (Value != Font().Size()) Font().SetSize(Value);
+    // While a form is read the font is not yet its parent's: compare once it is.
+    if (HasState(csLoading))
+        FStreamedFontSize = Value;
+    else if (Value != Font().Size())
+        Font().SetSize(Value);
+}
+
+void TQRCustomLabel::Loaded()
+{
+    TQRPrintable::Loaded();
+    if (FStreamedFontSize != 0 && FStreamedFontSize != Font().Size()) Font().SetSize(FStreamedFontSize);
+    FStreamedFontSize = 0;
 }
 
 void TQRCustomLabel::FontChanged()

@@ -59,6 +59,7 @@ public:
     void Print(int OffsetX, int OffsetY) override;
     TReportUnits NeededHeight() override;
     void Paint(TCanvas& Canvas) override;
+    void Loaded() override;
 
     // The lines a text is set in: broken at carriage returns (CR LF and LF as well), and with
     // WordWrap at spaces so that each line fits Width pixels on the canvas (a word that does not
@@ -82,7 +83,8 @@ private:
     TAlignment FAlignment = taLeftJustify;
     bool FAutoSize = false;
     bool FAutoStretch = false;
-    bool FWordWrap = false;
+    bool FWordWrap = true;
+    int FStreamedFontSize = 0;  // a FontSize read from a form, applied once the font is the parent's
     TReportUnits FStretchHeight = 0;  // set while its band stretches
     friend class TQRCustomBand;
 };

@@ -168,6 +168,7 @@ const TClassInfo& TQRPrintable::StaticClass()
     using T = TQRPrintable;
     static const TClassInfo Info =
         TClassBuilder<T>("TQRPrintable", &TControl::StaticClass())
+            .Int("Color", &T::Color, &T::SetColor, clWhite, &ColorIdents())
             .Object("Frame", [](const T& P) { return const_cast<TQRFrame*>(&P.FFrame); })
             .Object("Size", [](const T& P) { return const_cast<TQRPrintableSize*>(&P.FSize); });
     return Info;
