@@ -255,9 +255,18 @@ void TDataSet::Open()
     }
 }
 
+void TDataSet::ShowPriorRecord(bool Show)
+{
+    // After a Next, the record before the current one is still in the spare buffer.
+    if (Show == FShowingPrior || (Show && (!FActive || FEof || FRecNo < 2 || FSpare.size() != FBuffer.size()))) return;
+    FBuffer.swap(FSpare);
+    FShowingPrior = Show;
+}
+
 void TDataSet::Close()
 {
     if (!FActive) return;
+    FShowingPrior = false;
     InternalClose();
     FActive = false;
     FFields.FList.clear();
@@ -278,6 +287,7 @@ bool TDataSet::Fetch()
 void TDataSet::First()
 {
     CheckActive();
+    ShowPriorRecord(false);
     if (!FMoved) {
         // The source is still just past the first record (or empty): nothing to re-read.
         FBof = true;
@@ -298,6 +308,7 @@ void TDataSet::First()
 void TDataSet::Next()
 {
     CheckActive();
+    ShowPriorRecord(false);
     if (FEof) return;
     FMoved = true;
     if (Fetch()) {

@@ -165,6 +165,10 @@ public:
     // as FieldByName for an unknown name.
     Variant GetFieldValue(const std::string& FieldName) const;
 
+    // Right after Next has moved to a new record, shows the record before it again (its field
+    // values) until called with false; First, Next and Close end it too. A report prints the
+    // footer of a group this way, once it has read the record that starts the next group.
+    void ShowPriorRecord(bool Show);
     // Raises EDatabaseError with Message, after "Name: " when the component has a name.
     [[noreturn]] void DatabaseError(const std::string& Message) const;
 
@@ -199,6 +203,7 @@ private:
     bool FBof = true;
     bool FEof = true;
     bool FMoved = false;  // the source has gone past the first record since it was positioned
+    bool FShowingPrior = false;
     int64_t FRecNo = 0;
     mutable int64_t FRecordCount = -1;
 };

@@ -565,8 +565,18 @@ struct TCustomQuickRep::TProduction {
                 if (!DS) break;
                 DS->Next();
                 if (DS->Eof()) break;
-                Changed = Groups.empty() ? 0 : ChangedGroup();
-                PrintGroupFooters(Changed);
+                if (Groups.empty()) continue;
+                Changed = ChangedGroup();
+                if (Changed == Groups.size()) continue;
+                // The footers belong to the record before: show it again while they print.
+                DS->ShowPriorRecord(true);
+                try {
+                    PrintGroupFooters(Changed);
+                } catch (...) {
+                    DS->ShowPriorRecord(false);
+                    throw;
+                }
+                DS->ShowPriorRecord(false);
             }
             PrintGroupFooters(0);
         }

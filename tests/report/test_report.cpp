@@ -256,15 +256,15 @@ TEST_F(Production, GroupsAndAggregates)
     TQRBand* Foot = Rig.AddBand(rbGroupFooter, 50);
     Group->SetFooterBand(Foot);
     auto* Count = Rig.Add<TQRExpr>(Foot, 0, 0, 500, 50);
-    Count->SetExpression("'count ' + STR(COUNT) + ' sum ' + STR(SUM(AMOUNT))");
+    Count->SetExpression("DEPT + ' count ' + STR(COUNT) + ' sum ' + STR(SUM(AMOUNT))");
     Count->SetResetAfterPrint(true);
     auto* Total = Rig.Add<TQRExpr>(Rig.AddBand(rbSummary, 50), 0, 0, 500, 50);
     Total->SetExpression("SUM(AMOUNT)");
     Total->SetMask("#,##0.00");
     Rig.Report->Prepare();
     EXPECT_EQ(PageTexts(*Rig.Report->QRPrinter(), 1),
-              (std::vector<std::string>{"Dept A", "1", "2", "3", "count 3 sum 60", "Dept B", "4", "5", "6",
-                                        "count 3 sum 150", "Dept C", "7", "count 1 sum 70", "280.00"}));
+              (std::vector<std::string>{"Dept A", "1", "2", "3", "A count 3 sum 60", "Dept B", "4", "5", "6",
+                                        "B count 3 sum 150", "Dept C", "7", "C count 1 sum 70", "280.00"}));
 }
 
 TEST_F(Production, ErrorsPassToTheCallerAndLeaveTheReportIdle)
