@@ -735,6 +735,8 @@ void PrintPages(TPageSpan Pages, const TPrintOptions& Options)
     Printer->setDocName(QPath(Options.DocumentName));
     Printer->setCopyCount(Options.Copies);
     Printer->setCollateCopies(Options.Collate);
+    if (Options.PaperSource >= 0 && Options.PaperSource <= QPrinter::Cassette)
+        Printer->setPaperSource(static_cast<QPrinter::PaperSource>(Options.PaperSource));
     Printer->setDuplex(Options.Duplex == TDuplexMode::LongSide    ? QPrinter::DuplexLongSide
                        : Options.Duplex == TDuplexMode::ShortSide ? QPrinter::DuplexShortSide
                                                                   : QPrinter::DuplexNone);

@@ -58,6 +58,10 @@ struct TPrintOptions {
     bool Collate = true;
     TDuplexMode Duplex = TDuplexMode::None;
     std::string DocumentName = "Vela report";
+    // The paper tray, by the printer system's numbering: 0 the first (upper) one, then lower,
+    // middle, manual, envelope, manual envelope, automatic, tractor, small format, large
+    // format, large capacity, cassette.
+    int PaperSource = 0;
     // When set, the printer path writes a PDF file of this name instead of printing.
     std::string OutputFile;
 };

@@ -664,6 +664,7 @@ void TCustomQuickRep::Print()
     Options.PrinterName = FPrinterSettings.PrinterName;
     Options.Copies = FPrinterSettings.Copies;
     Options.Duplex = FPrinterSettings.Duplex ? TDuplexMode::LongSide : TDuplexMode::None;
+    Options.PaperSource = FPrinterSettings.OutputBin;  // the trays are numbered alike
     Options.DocumentName = FReportTitle.empty() ? Name() : FReportTitle;
     FQRPrinter->Print(Options, Range);
 }
