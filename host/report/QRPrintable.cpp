@@ -170,7 +170,9 @@ const TClassInfo& TQRPrintable::StaticClass()
         TClassBuilder<T>("TQRPrintable", &TControl::StaticClass())
             .Int("Color", &T::Color, &T::SetColor, clWhite, &ColorIdents())
             .Object("Frame", [](const T& P) { return const_cast<TQRFrame*>(&P.FFrame); })
-            .Object("Size", [](const T& P) { return const_cast<TQRPrintableSize*>(&P.FSize); });
+            .Object("Size", [](const T& P) { return const_cast<TQRPrintableSize*>(&P.FSize); })
+            .Bool("AlignToBand", &T::AlignToBand, &T::SetAlignToBand)
+            .Bool("Transparent", [](const T& P) { return P.FTransparent; }, &T::SetTransparent);
     return Info;
 }
 
