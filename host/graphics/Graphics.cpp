@@ -516,6 +516,26 @@ double TFontFace::Advance(std::string_view Utf8) const
     return Sum;
 }
 
+bool TFontFace::InkBounds(std::string_view Utf8, QRectF& Box) const
+{
+    Box = QRectF();
+    double X = 0;
+    size_t I = 0;
+    while (I < Utf8.size()) {
+        const size_t Start = I;
+        const char32_t C = NextChar(Utf8, I);
+        if (!IsSimpleChar(C)) return false;
+        auto It = Inks.find(C);
+        if (It == Inks.end()) {
+            const char32_t One[1] = {C};
+            It = Inks.emplace(C, QFontMetricsF(Font).tightBoundingRect(QString::fromUcs4(One, 1))).first;
+        }
+        if (!It->second.isEmpty()) Box = Box.united(It->second.translated(X, 0));
+        X += Advance(Utf8.substr(Start, I - Start));
+    }
+    return true;
+}
+
 const TFontFace& FontFace(const std::string& Name, TFontStyles Style)
 {
     TFontCaches& Caches = FontCaches();
