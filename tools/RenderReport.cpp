@@ -300,6 +300,11 @@ TRenderResult RenderReport(TCustomQuickRep& Report, const TRenderOptions& O)
             throw ERenderError("report " + Quoted(R.Name()) + " has " + IntToStr(Count) + (Count == 1 ? " page" : " pages") +
                                ", no page " + IntToStr(Range.First));
         if (Range.Last > Count) Range.Last = 0;
+        const int Pages = (Range.Last == 0 ? Count : Range.Last) - Range.First + 1;
+        auto Stage = [&](const std::string& What) {
+            if (O.Stage) O.Stage(What, Pages);
+        };
+        if (!O.OpsFile.empty()) Stage(O.OpsFile == "-" ? "the text form" : "the text form " + Quoted(O.OpsFile));
         if (O.OpsFile == "-") {
             P->ExportOps(*O.OpsStream, Range);
             O.OpsStream->flush();
@@ -309,12 +314,20 @@ TRenderResult RenderReport(TCustomQuickRep& Report, const TRenderOptions& O)
             Written.Add(O.OpsFile);
         }
         if (!O.PdfFile.empty()) {
+            Stage("PDF " + Quoted(O.PdfFile));
             P->ExportPdf(O.PdfFile, Range);
             Written.Add(O.PdfFile);
         }
-        if (!O.PngFolder.empty()) Written.Add(P->ExportPng(FolderTarget(O.PngFolder), 0, Range));
-        if (!O.SvgFolder.empty()) Written.Add(P->ExportSvg(FolderTarget(O.SvgFolder), Range));
+        if (!O.PngFolder.empty()) {
+            Stage("PNG files in " + Quoted(O.PngFolder));
+            Written.Add(P->ExportPng(FolderTarget(O.PngFolder), 0, Range));
+        }
+        if (!O.SvgFolder.empty()) {
+            Stage("SVG files in " + Quoted(O.SvgFolder));
+            Written.Add(P->ExportSvg(FolderTarget(O.SvgFolder), Range));
+        }
         if (O.Print) {
+            Stage("the printer");
             const TQRPrinterSettings& S = R.PrinterSettings();
             TPageRange PrintRange = Range;
             if (!O.PagesGiven) {

@@ -80,6 +80,8 @@ struct TRenderOptions {
     TRenderWarning Warning;
     // Told of the production's progress (as SetQRProgressHandler); empty: nothing.
     TQRProgressEvent Progress;
+    // Told before each output of the pages is written ("PDF 'x.pdf'"), with the number of pages.
+    std::function<void(const std::string& What, int Pages)> Stage;
 };
 
 struct TRenderResult {

@@ -96,6 +96,14 @@ public:
         std::fflush(stderr);
         FShown = true;
     }
+    // What is being written, for a report of many pages.
+    void Stage(const std::string& What, int Pages)
+    {
+        if (Pages < 50) return;
+        std::fprintf(stderr, "\r\033[Kvela-render: writing %s (%d pages)", What.c_str(), Pages);
+        std::fflush(stderr);
+        FShown = true;
+    }
     // Clears the line.
     void Done()
     {
@@ -186,10 +194,12 @@ int main(int Argc, char** Argv)
     Options.OpsStream = &std::cout;
     Options.Warning = [](const std::string& W) { std::fprintf(stderr, "vela-render: warning: %s\n", OneLine(W).c_str()); };
     TProgressLine Progress;
-    if (::isatty(STDERR_FILENO))
+    if (::isatty(STDERR_FILENO)) {
         Options.Progress = [&Progress](TCustomQuickRep& R, int Page, int64_t Record, int64_t Count) {
             Progress.Report(R, Page, Record, Count);
         };
+        Options.Stage = [&Progress](const std::string& What, int Pages) { Progress.Stage(What, Pages); };
+    }
     const bool Outputs = !Options.PdfFile.empty() || !Options.PngFolder.empty() || !Options.SvgFolder.empty() ||
                          !Options.OpsFile.empty() || !Options.DesignFile.empty() || Options.Print;
     try {
