@@ -131,6 +131,33 @@ TEST_F(VelaRender, OpsToStandardOutputAreAloneThereAndPagesSelect)
     EXPECT_EQ(R.Out, "QuickRep1: 2 pages\n");
 }
 
+TEST_F(VelaRender, PrintGoesWhereThePrinterSettingsSay)
+{
+    if (!HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo is missing: scripts/install-deps.sh installs poppler-utils";
+    // The fixture, printing into a file from its second page on.
+    std::string Form = ReadText(FormPath("every-printable.dfm"));
+    const std::string Title = "    ReportTitle = 'Every printable'\n";
+    ASSERT_NE(Form.find(Title), std::string::npos);
+    const std::string Printed = Work / "printed.pdf";
+    Form.replace(Form.find(Title), Title.size(),
+                 Title + "    PrinterSettings.FirstPage = 2\n    PrinterSettings.OutputFile = '" + Printed + "'\n");
+    WriteText(Work / "print.dfm", Form);
+    auto PdfPages = [&]() {
+        int Status = 0;
+        const std::string Info = RunTool("pdfinfo " + Q(Printed), Status);
+        std::smatch M;
+        return std::regex_search(Info, M, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(M[1]) : -1;
+    };
+
+    TRun R = Render(Q(Work / "print.dfm") + " --data " + Q(Data->Path()) + " --dpi 96 --print");
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(PdfPages(), 1);  // the settings' range: page 2 to the end
+    // A range given on the command line wins.
+    R = Render(Q(Work / "print.dfm") + " --data " + Q(Data->Path()) + " --dpi 96 --print --pages 1-2");
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(PdfPages(), 2);
+}
+
 TEST_F(VelaRender, AnErrorIsOneLineAndLeavesNoOutputBehind)
 {
     WriteText(Work / "table-only.dfm", "object Table1: TTable\n  TableName = 'EMPLOYEE.DB'\nend\n");
