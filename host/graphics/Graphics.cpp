@@ -516,6 +516,26 @@ double TFontFace::Advance(std::string_view Utf8) const
     return Sum;
 }
 
+bool TFontFace::InkBounds(std::string_view Utf8, QRectF& Box) const
+{
+    Box = QRectF();
+    double X = 0;
+    size_t I = 0;
+    while (I < Utf8.size()) {
+        const size_t Start = I;
+        const char32_t C = NextChar(Utf8, I);
+        if (!IsSimpleChar(C)) return false;
+        auto It = Inks.find(C);
+        if (It == Inks.end()) {
+            const char32_t One[1] = {C};
+            It = Inks.emplace(C, QFontMetricsF(Font).tightBoundingRect(QString::fromUcs4(One, 1))).first;
+        }
+        if (!It->second.isEmpty()) Box = Box.united(It->second.translated(X, 0));
+        X += Advance(Utf8.substr(Start, I - Start));
+    }
+    return true;
+}
+
 const TFontFace& FontFace(const std::string& Name, TFontStyles Style)
 {
     TFontCaches& Caches = FontCaches();
@@ -601,6 +621,7 @@ void TCanvas::SetPage(TRecordedPage* Page)
     FPage = Page;
     if (Page) FDpi = Page->Dpi();
     FPenPos = TPoint{};
+    FOrigin = TPoint{};
     FHasClip = false;
 }
 
@@ -688,6 +709,10 @@ int32_t TCanvas::ClipIndex(const TRect* Extra)
     if (!FHasClip && !Extra) return -1;
     TRect R = Extra ? *Extra : FClip;
     if (Extra && FHasClip) R = IntersectRect(*Extra, FClip);
+    R.Left += FOrigin.X;
+    R.Right += FOrigin.X;
+    R.Top += FOrigin.Y;
+    R.Bottom += FOrigin.Y;
     return FPage->AddClip(R);
 }
 
@@ -695,10 +720,10 @@ void TCanvas::AddShape(uint8_t Kind, int Left, int Top, int Right, int Bottom)
 {
     TPageOp Op;
     Op.Kind = static_cast<TPageOpKind>(Kind);
-    Op.A = Left;
-    Op.B = Top;
-    Op.C = Right;
-    Op.D = Bottom;
+    Op.A = Left + FOrigin.X;
+    Op.B = Top + FOrigin.Y;
+    Op.C = Right + FOrigin.X;
+    Op.D = Bottom + FOrigin.Y;
     if (Op.Kind != TPageOpKind::Fill) Op.Pen = PenIndex();
     if (Op.Kind != TPageOpKind::Line) Op.Brush = BrushIndex();
     Op.Clip = ClipIndex(nullptr);
@@ -732,8 +757,8 @@ void TCanvas::AddText(const TRect* Clip, int X, int Y, const std::string& Text)
     if (!FPage || Text.empty() || FFont.Color() == clNone) return;
     TPageOp Op;
     Op.Kind = TPageOpKind::Text;
-    Op.A = X;
-    Op.B = Y;
+    Op.A = X + FOrigin.X;
+    Op.B = Y + FOrigin.Y;
     Op.C = TextWidth(Text);
     Op.D = TextHeight(Text);
     Op.Font = FontIndex();

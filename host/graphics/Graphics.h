@@ -283,7 +283,7 @@ public:
     void SetResolution(int Dpi);
 
     // Attaches a page to record into (nullptr: none), taking its resolution. The page must outlive
-    // the attachment. The pen position and the clip rectangle are reset.
+    // the attachment. The pen position, the clip rectangle and the origin are reset.
     void SetPage(TRecordedPage* Page);
     TRecordedPage* Page() const { return FPage; }
 
@@ -328,6 +328,14 @@ public:
     bool HasClipRect() const { return FHasClip; }
     TRect ClipRect() const { return FClip; }
 
+    // A translation added to every coordinate of the operations that follow when they are
+    // recorded: positions, rectangles, the pen position a line starts at, TextRect's rectangle and
+    // the clip rectangle. Coordinates given to the canvas (and PenPos, ClipRect) stay relative to
+    // the origin, so a control paints itself at (0, 0) wherever it lies on the page. (0, 0) unless
+    // set.
+    TPoint Origin() const { return FOrigin; }
+    void SetOrigin(TPoint Value) { FOrigin = Value; }
+
 private:
     struct TStyleCache;
     const graphics_detail::TFontFace& Face() const;
@@ -345,6 +353,7 @@ private:
     TPen FPen;
     TBrush FBrush;
     TPoint FPenPos;
+    TPoint FOrigin;
     bool FHasClip = false;
     TRect FClip;
     std::unique_ptr<TStyleCache> FCache;

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QRectF>
 #include <QString>
 
 #include <string>
@@ -52,6 +53,12 @@ struct TFontFace {
     mutable std::unordered_map<char32_t, double> Advances;
     // Advance of UTF-8 text at ReferencePixels.
     double Advance(std::string_view Utf8) const;
+    // Ink of one character at ReferencePixels, relative to its origin on the baseline (cached).
+    mutable std::unordered_map<char32_t, QRectF> Inks;
+    // The box the glyphs of UTF-8 text cover at ReferencePixels, its origin on the baseline at
+    // the start of the text (empty for blanks only). False when the text needs shaping, whose
+    // ink is not the sum of its characters'.
+    bool InkBounds(std::string_view Utf8, QRectF& Box) const;
 };
 
 // The face for a font name (as the TFont gives it) and style bits; created on first use, kept

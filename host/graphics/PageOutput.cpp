@@ -99,9 +99,33 @@ public:
     }
 
 private:
+    // Whether a text would lose nothing to its clip: its glyphs' ink, with a pixel to spare,
+    // lies inside the clip rectangle. PDF then gets the text without a clip path of its own,
+    // which makes a page of clipped labels much smaller and faster to write.
+    bool InkInsideClip(const TPageOp& Op, const TFontState& F, const graphics_detail::TFontFace& Face, double K) const
+    {
+        const TRect* Clip = FPage.Clip(Op);
+        if (!Clip || F.Style.Contains(fsUnderline) || F.Style.Contains(fsStrikeOut)) return false;
+        QRectF Ink;
+        if (!Face.InkBounds(FPage.Text(Op), Ink)) return false;
+        if (Ink.isEmpty()) return true;
+        // Qt's ink boxes are whole reference pixels: one more of them, and a device pixel.
+        const double Spare = K + 1.0 / FScale;
+        const double Base = Op.B + Face.Ascent * K;
+        return Op.A + Ink.left() * K - Spare >= Clip->Left && Op.A + Ink.right() * K + Spare <= Clip->Right &&
+               Base + Ink.top() * K - Spare >= Clip->Top && Base + Ink.bottom() * K + Spare <= Clip->Bottom;
+    }
+
     void Draw(const TPageOp& Op)
     {
-        SetClip(Op.Clip);
+        if (Op.Kind == TPageOpKind::Text && Op.Clip >= 0) {
+            const TFontState& F = FStyles.Font(Op.Font);
+            const auto& Face = graphics_detail::FontFace(F.Name, F.Style);
+            const double K = F.Size * static_cast<double>(FPage.Dpi()) / 72.0 / graphics_detail::TFontFace::ReferencePixels;
+            SetClip(InkInsideClip(Op, F, Face, K) ? -1 : Op.Clip);
+        } else {
+            SetClip(Op.Clip);
+        }
         switch (Op.Kind) {
         case TPageOpKind::Fill:
             Fill(FStyles.Brush(Op.Brush), PixelRect(Op.A, Op.B, Op.C, Op.D), false);

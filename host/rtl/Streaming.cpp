@@ -313,6 +313,7 @@ public:
         ReadBody(*Root);
         if (FTok.Kind != TTok::Eof) Fail(FTok.Line, "text after the form's last 'end': " + Quote(FTok.Text));
         ResolveFixups();
+        if (FOptions.BeforeLoaded) FOptions.BeforeLoaded(*Root);
         for (TComponent* C : FLoaded) C->SetReadingState(false);
         // Loaded may raise (a table stored active that cannot open); the caller cleans up.
         for (TComponent* C : FLoaded) C->Loaded();

@@ -29,6 +29,11 @@ struct TReadOptions {
     bool IgnoreUnboundEvents = false;
     // Receives warnings (one line each, no newline). Warnings are dropped when unset.
     std::function<void(const std::string&)> Warning;
+    // Called with the root once the whole form has been read and its references resolved, before
+    // any component's Loaded: a tool adjusts what was read there (a table pointed at another
+    // folder before a stored Active opens it). An exception from it fails the read like any
+    // other error.
+    std::function<void(TComponent& Root)> BeforeLoaded;
 };
 
 // Reads a form and returns its root component, created by its registered class with no owner.

@@ -160,6 +160,40 @@ TEST_F(Recording, TextIsEscapedAndClipsIntersect)
     EXPECT_EQ(L[3], "fill 0 0 1 1 #ffffff bsSolid");
 }
 
+TEST_F(Recording, OriginMovesEveryOperationItsClipAndNothingElse)
+{
+    Canvas.Font().SetName("Arial");
+    Canvas.SetClipRect(Rect(0, 0, 50, 40));
+    Canvas.SetOrigin(TPoint{100, 200});
+    Canvas.MoveTo(1, 2);
+    Canvas.LineTo(3, 4);
+    EXPECT_EQ(Canvas.PenPos(), (TPoint{3, 4}));       // the pen position stays relative
+    EXPECT_EQ(Canvas.ClipRect(), Rect(0, 0, 50, 40));  // and so does the clip rectangle
+    Canvas.FillRect(Rect(-10, -20, 10, 20));
+    Canvas.Rectangle(5, 6, 7, 8);
+    Canvas.Ellipse(5, 6, 7, 8);
+    Canvas.TextRect(Rect(10, 10, 100, 100), 12, 13, "t");
+    Canvas.SetOrigin(TPoint{-5, 0});
+    Canvas.ResetClipRect();
+    Canvas.TextOut(7, 8, "u");
+    Canvas.TextRect(Rect(60, 60, 50, 50), 0, 0, "v");  // empty stays empty
+    const auto L = Ops();
+    ASSERT_EQ(L.size(), 7u);
+    EXPECT_EQ(L[0], "line 101 202 103 204 #000000 1 psSolid clip=100,200,150,240");
+    EXPECT_EQ(L[1], "fill 90 180 110 220 #ffffff bsSolid clip=100,200,150,240");
+    EXPECT_EQ(L[2].substr(0, 16), "rect 105 206 107");
+    EXPECT_EQ(L[3].substr(0, 19), "ellipse 105 206 107");
+    EXPECT_EQ(L[4].substr(0, 13), "text 112 213 ");
+    EXPECT_NE(L[4].find("\"t\" clip=110,210,150,240"), std::string::npos) << L[4];
+    EXPECT_EQ(L[5].substr(0, 9), "text 2 8 ");
+    EXPECT_EQ(L[5].find("clip="), std::string::npos) << L[5];
+    EXPECT_NE(L[6].find("clip=55,60,45,50"), std::string::npos) << L[6];
+    // A new page starts at the origin again.
+    TRecordedPage Other(100, 100, 254);
+    Canvas.SetPage(&Other);
+    EXPECT_EQ(Canvas.Origin(), (TPoint{0, 0}));
+}
+
 TEST_F(Recording, StatesAreStoredOncePerRecording)
 {
     TRecordedPage Second(1000, 800, 254, Page.SharedStyles());

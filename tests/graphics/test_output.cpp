@@ -310,6 +310,68 @@ TEST_F(Output, ReplayOntoAPainterKeepsTheCallersClipAndScale)
     EXPECT_THROW(graphics_qt::ReplayPage(*List[0], *std::make_unique<QPainter>(&I), 0), EInvalidGraphicOperation);
 }
 
+// Text whose ink stays inside its clip is drawn without it (a smaller, faster PDF); text whose
+// ink reaches out of it, even where its cell does not, is still clipped, in every output.
+TEST(TextClip, InkDecidesNotTheCell)
+{
+    TTempDir Dir("text-clip");
+    auto Styles = std::make_shared<TPageStyles>();
+    TRecordedPage Clipped(1000, 600, 254, Styles), Free(1000, 600, 254, Styles);
+    for (TRecordedPage* Page : {&Clipped, &Free}) {
+        TCanvas C;
+        C.SetPage(Page);
+        C.Font().SetName("Times New Roman");
+        C.Font().SetStyle({fsItalic});
+        C.Font().SetSize(60);
+        // Italic j reaches left of its cell: clipped to the cell on the first page only.
+        const int W = C.TextWidth("jjj"), H = C.TextHeight("jjj");
+        if (Page == &Clipped)
+            C.TextRect(Rect(200, 50, 200 + W, 50 + H), 200, 50, "jjj");
+        else
+            C.TextOut(200, 50, "jjj");
+        // Ink well inside a generous clip: the same either way.
+        C.Font().SetStyle({});
+        C.Font().SetSize(20);
+        if (Page == &Clipped)
+            C.TextRect(Rect(150, 300, 900, 500), 200, 350, "Hello, world");
+        else
+            C.TextOut(200, 350, "Hello, world");
+    }
+    const TRecordedPage* Both[] = {&Clipped, &Free};
+    const auto Files = ExportPng(Both, Dir / "p%d.png");
+    QImage A(QString::fromStdString(Files[0])), B(QString::fromStdString(Files[1]));
+    int OutsideA = 0, OutsideB = 0;
+    for (int Y = 0; Y < 300; ++Y)
+        for (int X = 0; X < 200; ++X) {
+            OutsideA += qGray(A.pixel(X, Y)) < 250;
+            OutsideB += qGray(B.pixel(X, Y)) < 250;
+        }
+    EXPECT_EQ(OutsideA, 0);
+    EXPECT_GT(OutsideB, 20);  // the ink does reach out: the case means something
+    for (int Y = 300; Y < 600; ++Y)
+        for (int X = 0; X < 1000; ++X) ASSERT_EQ(A.pixel(X, Y), B.pixel(X, Y)) << X << "," << Y;
+
+    if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is missing: scripts/install-deps.sh installs poppler-utils";
+    const TRecordedPage* One[] = {&Clipped};
+    ExportPdf(One, Dir / "clip.pdf");
+    int Status = 0;
+    RunTool("pdftoppm -r 254 -png -singlefile '" + (Dir / "clip.pdf") + "' '" + (Dir / "clip") + "'", Status);
+    ASSERT_EQ(Status, 0);
+    QImage P(QString::fromStdString(Dir / "clip.png"));
+    int OutsideP = 0, InkP = 0;
+    for (int Y = 0; Y < std::min(300, P.height()); ++Y)
+        for (int X = 0; X < std::min(1000, P.width()); ++X) {
+            const bool Ink = qGray(P.pixel(X, Y)) < 200;
+            (X < 198 ? OutsideP : InkP) += Ink;
+        }
+    EXPECT_EQ(OutsideP, 0);
+    EXPECT_GT(InkP, 100);
+    int Hello = 0;
+    for (int Y = 300; Y < std::min(600, P.height()); ++Y)
+        for (int X = 0; X < std::min(1000, P.width()); ++X) Hello += qGray(P.pixel(X, Y)) < 128;
+    EXPECT_GT(Hello, 100);
+}
+
 TEST(PageFiles, NamesFollowPatternFolderOrFile)
 {
     const struct {

@@ -217,3 +217,32 @@ TEST_F(FormFiles, ToolsCanReadFormsOfUnknownClasses)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormFiles, BeforeLoadedSeesTheWholeFormBeforeAnyLoaded)
+{
+    const char* Text = "object F: TTestForm\n  object A: TTestThing\n    Buddy = B\n  end\n"
+                       "  object B: TTestThing\n  end\nend\n";
+    TReadOptions Options;
+    int Calls = 0;
+    Options.BeforeLoaded = [&](TComponent& Root) {
+        ++Calls;
+        auto* A = dynamic_cast<TTestThing*>(Root.FindComponent("A"));
+        ASSERT_NE(A, nullptr);
+        EXPECT_EQ(A->Buddy, Root.FindComponent("B"));  // references are resolved
+        EXPECT_EQ(A->LoadedCalls, 0);
+        EXPECT_TRUE(A->HasState(csLoading));
+    };
+    auto Root = ReadComponentText(Text, Options);
+    EXPECT_EQ(Calls, 1);
+    EXPECT_EQ(dynamic_cast<TTestThing*>(Root->FindComponent("A"))->LoadedCalls, 1);
+
+    // An error there fails the read and frees what it made.
+    const int Before = TTestThing::Destroyed();
+    Options.BeforeLoaded = [](TComponent&) { throw EReadError("no"); };
+    EXPECT_THROW(ReadComponentText(Text, Options), EReadError);
+    EXPECT_EQ(TTestThing::Destroyed() - Before, 2);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The renderer's library in process: reading forms for rendering, finding the report, producing
+// it through the right Preview, and the design view.
+#include <algorithm>
+
+#include "DBTables.h"
+#include "RenderReport.h"
+#include "RenderTestUtil.h"
+#include "UQuickRepVela.h"
+
+namespace {
+
+class RenderLibrary : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Data = std::make_unique<TEmployeeFolder>("render-library"); }
+    static void TearDownTestSuite() { Data.reset(); }
+    static std::unique_ptr<TEmployeeFolder> Data;
+};
+
+std::unique_ptr<TEmployeeFolder> RenderLibrary::Data;
+
+size_t IndexOf(const std::vector<std::string>& Lines, const std::string& Line)
+{
+    return static_cast<size_t>(std::find(Lines.begin(), Lines.end(), Line) - Lines.begin());
+}
+
+TEST_F(RenderLibrary, UnknownRootIsAContainerAndUnboundEventsAreWarnedAbout)
+{
+    std::vector<std::string> Warnings;
+    auto Root = ReadReportForm(FormPath("every-printable.dfm"), Data->Path(),
+                               [&](const std::string& W) { Warnings.push_back(W); });
+    ASSERT_NE(dynamic_cast<TFormContainer*>(Root.get()), nullptr);
+    TCustomQuickRep& Report = FindReport(*Root);
+    EXPECT_EQ(Report.Name(), "QuickRep1");
+    EXPECT_EQ(Report.Parent(), Root.get());
+    ASSERT_EQ(Report.Bands().size(), 2u);
+    auto Has = [&](const std::string& Part) {
+        return std::any_of(Warnings.begin(), Warnings.end(), [&](const std::string& W) { return W.find(Part) != std::string::npos; });
+    };
+    EXPECT_TRUE(Has("TfrmEvery")) << testing::PrintToString(Warnings);
+    EXPECT_TRUE(Has("QRLabel1Print")) << testing::PrintToString(Warnings);
+    // The stored Active opened the table in the data folder.
+    auto* Table = dynamic_cast<TTable*>(Root->FindComponent("Table1"));
+    ASSERT_NE(Table, nullptr);
+    EXPECT_TRUE(Table->Active());
+    EXPECT_EQ(Table->FileName(), (Data->Dir().Path() / "EMPLOYEE.DB").string());
+}
+
+TEST_F(RenderLibrary, TheDataFolderWinsOverAStoredDatabaseName)
+{
+    TTempDir Dir("render-alias");
+    const std::string Form = Dir / "alias.dfm";
+    WriteText(Form, "object Table1: TTable\n  DatabaseName = 'DBDEMOS'\n  TableName = 'EMPLOYEE.DB'\n  Active = True\nend\n");
+    auto Root = ReadReportForm(Form, Data->Path());
+    EXPECT_TRUE(dynamic_cast<TTable&>(*Root).Active());
+    // Without it the stored name holds, and the error names the form.
+    try {
+        ReadReportForm(Form);
+        FAIL() << "read without the data folder";
+    } catch (const EDatabaseError& E) {
+        EXPECT_NE(E.Message().find(Form + ": Table1: "), std::string::npos) << E.Message();
+        EXPECT_NE(E.Message().find("DBDEMOS"), std::string::npos) << E.Message();
+    }
+    EXPECT_THROW(ReadReportForm(Form, Dir / "nowhere"), ERenderError);
+    EXPECT_THROW(ReadReportForm(Dir / "nothing.dfm"), ERenderError);
+}
+
+TEST(FindReport, TheRootOrTheFirstOrTheNamedOne)
+{
+    RegisterRenderClasses();
+    TFormContainer Form(nullptr);
+    EXPECT_THROW(FindReport(Form), ERenderError);
+    (new TTable(&Form))->SetName("Table1");
+    auto* A = new TQuickRep(&Form);
+    A->SetName("Alpha");
+    auto* B = new TQuickRepVela(&Form);
+    B->SetName("Beta");
+    EXPECT_EQ(&FindReport(Form), A);
+    EXPECT_EQ(&FindReport(Form, "beta"), B);
+    try {
+        FindReport(Form, "Gamma");
+        FAIL();
+    } catch (const ERenderError& E) {
+        EXPECT_EQ(E.Message(), "the form holds no report named 'Gamma' (its reports: Alpha, Beta)");
+    }
+    TQuickRep Alone(nullptr);
+    EXPECT_EQ(&FindReport(Alone), &Alone);
+}
+
+TEST_F(RenderLibrary, AVelaReportIsProducedThroughItsOwnPreview)
+{
+    auto Root = ReadReportForm(FormPath("vela-page-total.dfm"), Data->Path());
+    TCustomQuickRep& Report = FindReport(*Root);
+    Report.SetResolution(254);
+    int Previous = 0;
+    SetQRPreviewHandler([&](TCustomQuickRep&) { ++Previous; });
+    std::string Ops;
+    EXPECT_TRUE(PreviewReport(Report, [&](TCustomQuickRep& R) { Ops = R.QRPrinter()->OpsText(); }));
+    // The counting pass ran first: the page labels show the real total.
+    EXPECT_EQ(dynamic_cast<TQuickRepVela&>(Report).MaxPage(), 2);
+    EXPECT_NE(Ops.find("\"Page : 1 / 2\""), std::string::npos);
+    EXPECT_NE(Ops.find("\"Page : 2 / 2\""), std::string::npos);
+    // The program's own handler is back.
+    ASSERT_TRUE(QRPreviewHandler());
+    QRPreviewHandler()(Report);
+    EXPECT_EQ(Previous, 1);
+    SetQRPreviewHandler(nullptr);
+}
+
+TEST_F(RenderLibrary, TheDesignViewPaintsEachControlAtItsBoundsAfterItsParent)
+{
+    auto Root = ReadReportForm(FormPath("every-printable.dfm"), Data->Path());
+    const auto Page = PaintDesign(FindReport(*Root));
+    EXPECT_EQ(Page->Width(), 794);
+    EXPECT_EQ(Page->Height(), 1123);
+    EXPECT_EQ(Page->Dpi(), 96);
+    const auto L = TextLines(Page->OpsText());
+    ASSERT_GT(L.size(), 3u);
+    // The report: its paper, then its margins.
+    EXPECT_EQ(L[1], "rect 0 0 794 1123 #808080 1 psSolid #ffffff bsSolid clip=0,0,794,1123");
+    EXPECT_EQ(L[2], "rect 38 38 756 1085 #c0c0c0 1 psDot #ffffff bsClear clip=0,0,794,1123");
+    const std::vector<std::string> Expected = {
+        // The detail band at its bounds (38, 98), clipped to them and the pixel past them.
+        "rect 38 98 756 123 #808080 1 psDot #ffffff bsClear clip=38,98,757,124",
+        // Its printables at their bounds on it: a text, a framed one whose right and bottom
+        // sides show, and a shape.
+        "text 98 102 61 15 #000000 \"Arial\" 10 - \"LastName\" clip=98,102,218,119",
+        "line 538 100 538 121 #000000 1 psSolid clip=438,100,539,122",
+        "line 438 121 538 121 #000000 1 psSolid clip=438,100,539,122",
+        "ellipse 550 102 567 119 #000000 1 psSolid #00ffff bsSolid clip=550,102,568,120",
+    };
+    size_t Last = 0;
+    for (const std::string& Line : Expected) {
+        const size_t At = IndexOf(L, Line);
+        ASSERT_LT(At, L.size()) << Line << "\n" << Page->OpsText();
+        EXPECT_GT(At, Last) << Line;  // in painting order
+        Last = At;
+    }
+    // One control's pen, brush or font does not reach the next: the bold navy title is followed
+    // by plain black captions.
+    EXPECT_LT(IndexOf(L, "text 67 72 21 15 #000000 \"Arial\" 10 - \"No.\" clip=38,72,88,89"), L.size());
+
+    TQuickRep Empty(nullptr);
+    EXPECT_THROW(PaintDesign(Empty), ERenderError);
+}
+
+}  // namespace
