@@ -32,7 +32,8 @@ QString ResolveFamily(const std::string& Name);
 QFont QtFont(const TFont& Font, int Dpi);
 
 // Replays a page onto a painter, Scale device pixels per recorded pixel (1 for output at the
-// page's resolution). Hairlines (pen width 0 or 1) stay one device pixel wide at any scale.
+// page's resolution). Hairlines (pen width 0 or 1), and wider lines that the scale makes thinner
+// than a device pixel, are one device pixel wide at any scale.
 // The painter's state is restored afterwards.
 void ReplayPage(const TRecordedPage& Page, QPainter& Painter, qreal Scale = 1.0);
 

@@ -259,10 +259,12 @@ private:
     {
         QPen P(ToQColor(S.Color));
         P.setJoinStyle(Qt::MiterJoin);
-        if (S.Width <= 1) {
+        if (S.Width <= 1 || S.Width * FScale < 1) {
             // A hairline is one device pixel at any scale: a cosmetic pen of width 1 (never 0,
             // which PDF viewers draw as thin as they like). PDF gets "1 w" at the page's
-            // resolution.
+            // resolution. So is a wider line that the scale makes thinner than one device pixel
+            // (a preview zoomed out, a PNG below the page's resolution): drawn to scale it would
+            // be a faint grey, or vanish.
             P.setWidthF(1.0);
             P.setCosmetic(true);
             P.setCapStyle(Qt::SquareCap);

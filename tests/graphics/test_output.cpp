@@ -195,6 +195,17 @@ TEST_F(Output, PngAtAnotherResolutionKeepsHairlinesThin)
     EXPECT_EQ(QColor(I.pixel(100, 75)), QColor(Qt::red));
 }
 
+// A pen wider than a pixel that the resolution makes thinner than one (the width-5 rectangle at
+// a tenth of the page's resolution) is drawn one solid pixel wide, not a faint tint.
+TEST_F(Output, LinesThinnedBelowAPixelStaySolid)
+{
+    const auto Files = ExportPng(List, Dir / "tiny.png", 1, 25);
+    QImage I(QString::fromStdString(Files[0]));
+    int Solid = 0;
+    for (int X = 7; X <= 12; ++X) Solid += QColor(I.pixel(X, 59)) == QColor(Qt::blue);
+    EXPECT_EQ(Solid, 1);
+}
+
 TEST_F(Output, SvgParsesAndDrawsThePage)
 {
     RequireTool("rsvg-convert");
