@@ -135,25 +135,21 @@ std::vector<std::string> TQRCustomLabel::SplitLines(const TCanvas& Canvas, const
             Lines.push_back(P);
             continue;
         }
-        // Words, each with the blanks that precede it.
+        // Word by word, each with the blanks before it; the blanks at a break are dropped.
         std::string Line;
         size_t I = 0;
         while (I < P.size()) {
-            size_t J = I;
-            while (J < P.size() && P[J] == ' ') ++J;
-            while (J < P.size() && P[J] != ' ') ++J;
-            const std::string Word = P.substr(I, J - I);
-            if (Line.empty()) {
-                Line = Word;
-                // A line never starts with the blanks that separated it from the line before.
-                if (!Lines.empty()) Line.erase(0, Line.find_first_not_of(' ') == std::string::npos ? Line.size() : Line.find_first_not_of(' '));
-            } else if (Canvas.TextWidth(Line + Word) <= Width) {
-                Line += Word;
-            } else {
+            const size_t WordStart = std::min(P.find_first_not_of(' ', I), P.size());
+            const size_t WordEnd = std::min(P.find(' ', WordStart), P.size());
+            const std::string Piece = P.substr(I, WordEnd - I);
+            if (!Line.empty() && Canvas.TextWidth(Line + Piece) > Width) {
+                if (WordStart == WordEnd) break;  // only trailing blanks are left
                 Lines.push_back(Line);
-                Line = Word.substr(std::min(Word.find_first_not_of(' '), Word.size()));
+                Line = P.substr(WordStart, WordEnd - WordStart);
+            } else {
+                Line += Piece;
             }
-            I = J;
+            I = WordEnd;
         }
         Lines.push_back(Line);
     }

@@ -95,6 +95,12 @@ TEST(LabelPrint, CarriageReturnsBreakLines)
     TCanvas C(254);
     EXPECT_EQ(TQRCustomLabel::SplitLines(C, "a\rb\r\nc\nd", 1000, false), (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(TQRCustomLabel::SplitLines(C, "", 1000, true), std::vector<std::string>{""});
+    // Word wrap: breaks at blanks, which go at the break; a word too wide alone keeps a line.
+    const int Two = C.TextWidth("one two");
+    EXPECT_EQ(TQRCustomLabel::SplitLines(C, "one two  three", Two, true), (std::vector<std::string>{"one two", "three"}));
+    EXPECT_EQ(TQRCustomLabel::SplitLines(C, "  one two three   ", Two, true),
+              (std::vector<std::string>{"  one", "two", "three   "}));  // blanks as written, but at a break
+    EXPECT_EQ(TQRCustomLabel::SplitLines(C, "extraordinarily x", 10, true), (std::vector<std::string>{"extraordinarily", "x"}));
 }
 
 // ---- production -----------------------------------------------------------------------------
