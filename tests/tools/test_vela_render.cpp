@@ -124,6 +124,15 @@ TEST_F(VelaRender, OpsToStandardOutputAreAloneThereAndPagesSelect)
     EXPECT_EQ(R.Err, "");
     EXPECT_NE(R.Out.find("\"Page : 1 / 2\""), std::string::npos);
     EXPECT_NE(R.Out.find("\"Page : 2 / 2\""), std::string::npos);
+    // And in the text of its PDF.
+    if (HaveTool("pdftotext")) {
+        R = Render(Q(FormPath("vela-page-total.dfm")) + " --data " + Q(Data->Path()) + " --pdf " + Q(Work / "total.pdf"));
+        ASSERT_EQ(R.Status, 0) << R.Err;
+        int Status = 0;
+        const std::string Text = RunTool("pdftotext " + Q(Work / "total.pdf") + " -", Status);
+        EXPECT_NE(Text.find("Page : 1 / 2"), std::string::npos) << Text;
+        EXPECT_NE(Text.find("Page : 2 / 2"), std::string::npos) << Text;
+    }
 
     // No output asked for: the page count.
     R = Render(Every() + " --report quickrep1");
