@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-svg-dev libqt6svg6-dev libgl-dev
+  qt6-base-dev libgl-dev
   libsqlite3-dev sqlite3
   fonts-liberation fonts-dejavu-core fontconfig
   libgtest-dev googletest libbenchmark-dev
