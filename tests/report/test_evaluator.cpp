@@ -122,3 +122,32 @@ TEST(Expressions, AggregatesAccumulateOnlyWhenAskedAndRestart)
 }
 
 }  // namespace
+
+namespace {
+
+// Token soup: any text gives a result (an error for most), never an exception or a crash.
+TEST(Expressions, AnyTextGivesAResult)
+{
+    const char* const Tokens[] = {"1", "2.5", "'a'", "''", "True", "NAME", "QTY", "SALARY", "+", "-", "*", "/", "=", "<>",
+                                  "<", ">=", "(", ")", ",", "AND", "OR", "NOT", "IF(", "STR(", "COPY(", "SUM(", "COUNT",
+                                  "MIN(", "INT(", "SQRT(", "'", "#", "1e999", "99999999999999999999", " "};
+    uint32_t Seed = 7;
+    for (int Round = 0; Round < 3000; ++Round) {
+        std::string Text;
+        for (int N = 1 + static_cast<int>(Seed % 9); N > 0; --N) {
+            Seed = Seed * 1103515245u + 12345u;
+            Text += Tokens[(Seed >> 16) % (sizeof Tokens / sizeof *Tokens)];
+            Text += ' ';
+        }
+        TQREvaluator E;
+        E.SetResolver(Fields);
+        E.SetExpression(Text);
+        EXPECT_NO_THROW({
+            E.Accumulate();
+            const TQREvResult R = E.Value();
+            (void)R.AsText();
+        }) << Text;
+    }
+}
+
+}  // namespace

@@ -246,3 +246,44 @@ TEST_F(FormFiles, BeforeLoadedSeesTheWholeFormBeforeAnyLoaded)
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged forms: every read either succeeds or raises EReadError, and frees what it made.
+TEST_F(FormFiles, DamagedFormsFailCleanly)
+{
+    const std::string Good = EveryKind;
+    uint32_t Seed = 12345;
+    auto Next = [&Seed] {
+        Seed = Seed * 1103515245u + 12345u;
+        return (Seed >> 16) & 0x7FFF;
+    };
+    const std::string Alphabet = "'#=()[]<>{}+,.:-$ \n\r\t0123456789abcdefOBJECTendobjectitem\x01\xC3\xA9";
+    int Failures = 0;
+    for (int Round = 0; Round < 1500; ++Round) {
+        std::string Text = Good;
+        for (int Edit = 1 + static_cast<int>(Next() % 4); Edit > 0; --Edit) {
+            const size_t At = Next() % (Text.size() + 1);
+            switch (Next() % 3) {
+            case 0: Text.insert(At, 1, Alphabet[Next() % Alphabet.size()]); break;
+            case 1:
+                if (At < Text.size()) Text.erase(At, 1 + Next() % 8);
+                break;
+            default:
+                if (At < Text.size()) Text[At] = Alphabet[Next() % Alphabet.size()];
+            }
+        }
+        const int Before = TTestThing::Destroyed();
+        try {
+            auto Root = ReadComponentText(Text);
+        } catch (const EReadError&) {
+            ++Failures;
+        }
+        // The form holds three things; whatever a read made is gone again (the leak-checked run
+        // of these tests sees that nothing stays behind).
+        EXPECT_LE(TTestThing::Destroyed() - Before, 3) << Text;
+    }
+    EXPECT_GT(Failures, 500);
+}
+
+}  // namespace

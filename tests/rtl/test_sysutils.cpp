@@ -256,3 +256,24 @@ TEST(TruncAndRound, OutOfRangeThrows)
 }
 
 } // namespace
+
+namespace {
+
+// Any format gives some text for any value: no exception, no hang.
+TEST(FormatFloatRobustness, AnyFormatGivesText)
+{
+    const std::string Alphabet = "0#.,;Ee+-'\"x %";
+    const long double Values[] = {0, -0.0L, 1234.5678L, -0.001L, 1e300L, -1e-300L, 0.5L, 999.995L};
+    uint32_t Seed = 99;
+    for (int Round = 0; Round < 3000; ++Round) {
+        std::string Format;
+        for (int N = static_cast<int>(Seed % 12); N > 0; --N) {
+            Seed = Seed * 1103515245u + 12345u;
+            Format += Alphabet[(Seed >> 16) % Alphabet.size()];
+        }
+        Seed = Seed * 1103515245u + 12345u;
+        for (long double V : Values) EXPECT_NO_THROW((void)FormatFloat(Format, V)) << Format;
+    }
+}
+
+}  // namespace
