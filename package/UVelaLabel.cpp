@@ -5,7 +5,10 @@
 bool VelaTextNeedsFallback(const std::string& Text, int TextHeight, int TextWidth, int BoxHeight, int BoxWidth,
                            bool WordWrap)
 {
-    return (WordWrap && TextWidth > BoxWidth) || Text.find('\r') != std::string::npos || TextHeight >= BoxHeight;
+    // A line feed breaks a line here as a carriage return does (texts from files written on this
+    // platform end their lines with one), so it sends a text to the fallback too.
+    return (WordWrap && TextWidth > BoxWidth) || Text.find_first_of("\r\n") != std::string::npos ||
+           TextHeight >= BoxHeight;
 }
 
 namespace {

@@ -18,7 +18,7 @@ struct TVelaTextMeasure {
 };
 
 // The fallback rule for a text measured on one line: a word-wrapped text wider than the box,
-// a text holding a carriage return, or a text at least as high as the box.
+// a text holding a carriage return (or a line feed), or a text at least as high as the box.
 bool VelaTextNeedsFallback(const std::string& Text, int TextHeight, int TextWidth, int BoxHeight, int BoxWidth,
                            bool WordWrap);
 

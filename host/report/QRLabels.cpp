@@ -88,8 +88,16 @@ void TQRCustomLabel::SetFontSize(int Value)
 
 void TQRCustomLabel::Loaded()
 {
-    TQRPrintable::Loaded();
-    if (FStreamedFontSize != 0 && FStreamedFontSize != Font().Size()) Font().SetSize(FStreamedFontSize);
+    // The stored bounds are the designer's: taking the parent's font now resizes nothing.
+    FInLoaded = true;
+    try {
+        TQRPrintable::Loaded();
+        if (FStreamedFontSize != 0 && FStreamedFontSize != Font().Size()) Font().SetSize(FStreamedFontSize);
+    } catch (...) {
+        FInLoaded = false;
+        throw;
+    }
+    FInLoaded = false;
     FStreamedFontSize = 0;
 }
 
@@ -101,7 +109,7 @@ void TQRCustomLabel::FontChanged()
 
 void TQRCustomLabel::AdjustSize()
 {
-    if (!FAutoSize || HasState(csLoading)) return;
+    if (!FAutoSize || FInLoaded || HasState(csLoading)) return;
     if (const TCustomQuickRep* Report = ParentReport(); Report && Report->State() != qrIdle) return;
     TCanvas Measure(96);
     Measure.SetFont(Font());

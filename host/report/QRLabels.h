@@ -85,6 +85,7 @@ private:
     bool FAutoStretch = false;
     bool FWordWrap = true;
     int FStreamedFontSize = 0;  // a FontSize read from a form, applied once the font is the parent's
+    bool FInLoaded = false;
     TReportUnits FStretchHeight = 0;  // set while its band stretches
     friend class TQRCustomBand;
 };

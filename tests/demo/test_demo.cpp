@@ -223,6 +223,11 @@ TEST_F(Demonstration, TheReportFormHoldsItsDesign)
     auto Form = ReadComponentText(std::string(FindFormResource("TFQR")), Options);
     EXPECT_TRUE(Checked);
     EXPECT_TRUE(static_cast<TFQR&>(*Form).Table1->Active());
+    // Loading keeps the designer's bounds, also of the components that size themselves.
+    for (const TPrintableRow& R : Printables)
+        EXPECT_EQ(static_cast<TFQR&>(*Form).ComponentByName<TQRCustomLabel>(R.Name).BoundsRect(),
+                  Bounds(R.Left, R.Top, R.Width, R.Height))
+            << R.Name;
     // Font sizes: the report's font (10 points) but for the two titles (12 points, bold).
     for (const TPrintableRow& R : Printables) {
         const std::string Name = R.Name;
@@ -343,6 +348,27 @@ TEST_F(Demonstration, TheReportPrintsTwoPagesAndHidesRepeatedValuesOnTheRight)
     }
     EXPECT_EQ(Row, 42u);
     EXPECT_GT(Hidden, 5);  // the sample table has runs of equal salaries and extensions
+}
+
+TEST_F(Demonstration, AReportOfOnePageShowsOneOfOne)
+{
+    TTempDir Dir("demo-one-page");
+    std::string Sql = "CREATE TABLE EMPLOYEE (EmpNo INTEGER, LastName VARCHAR(20), FirstName VARCHAR(15), "
+                      "PhoneExt VARCHAR(4), HireDate DATE, Salary MONEY); CREATE INDEX ByName ON EMPLOYEE (LastName, FirstName);";
+    for (int I = 1; I <= 5; ++I)
+        Sql += "INSERT INTO EMPLOYEE VALUES (" + std::to_string(I) + ", 'Name" + std::to_string(I) + "', 'First', '100', "
+               "'2020-01-01', 1000);";
+    ExecSql(Dir / "EMPLOYEE.DB", Sql);
+    Application->CreateForm(FQR);
+    FQR->Table1->Close();
+    FQR->Table1->SetDatabaseName(Dir.Path().string());
+    SetQRPreviewHandler([](TCustomQuickRep&) {});
+    FQR->QR->Preview();
+    const TQRPrinter& P = *FQR->QR->QRPrinter();
+    ASSERT_EQ(P.PageCount(), 1);
+    const auto Texts = PageTexts(P, 1);
+    EXPECT_EQ(Texts.at(3), "Page : 1");
+    EXPECT_EQ(Texts.at(7), "Page : 1 / 1");
 }
 
 TEST_F(Demonstration, AtPrinterResolutionTheFramesAreStripsAndHairlines)

@@ -229,6 +229,50 @@ TEST_F(DataTexts, NoDataSetPrintsNothingAndCountsAsNull)
     EXPECT_TRUE(C->LastValue().IsNull());
 }
 
+TEST_F(DataTexts, BeforeTheFirstRecordAndAfterItTheValueShows)
+{
+    MakeRows({"1, 'A', 0, 0", "1, 'A', 0, 0"});
+    // In the title (record 0), every run: the remembered value is forgotten there.
+    auto* InTitle = Rig.Add<TSpyDBText>(Rig.AddBand(rbTitle, 100), 0, 0, 300, 60);
+    InTitle->SetBounds(0, 0, 100, 20);
+    InTitle->SetDataSet(Table);
+    InTitle->SetDataField("S");
+    InTitle->SetNewValueOnly(true);
+    InTitle->Font().SetColor(Shown);
+    InTitle->SetColor(clWhite);
+    Rig.Report->Prepare();
+    Rig.Report->Prepare();
+    EXPECT_EQ(InTitle->Colours, (std::vector<TColor>{Shown, Shown}));
+    // A fresh component first printed in the summary, after the first record: shown.
+    auto* InSummary = Rig.Add<TSpyDBText>(Rig.AddBand(rbSummary, 100), 0, 0, 300, 60);
+    InSummary->SetBounds(0, 0, 100, 20);
+    InSummary->SetDataSet(Table);
+    InSummary->SetDataField("S");
+    InSummary->SetNewValueOnly(true);
+    InSummary->Font().SetColor(Shown);
+    Rig.Report->Prepare();
+    EXPECT_EQ(InSummary->Colours, (std::vector<TColor>{Shown}));
+}
+
+TEST_F(DataTexts, AnErrorInThePrintPutsEverythingBack)
+{
+    MakeRows({"1, 'A', 0, 0", "1, 'A', 0, 0"});
+    auto* S = Field("S");
+    S->Frame().SetDrawLeft(true);
+    S->Frame().SetWidth(2);
+    int Prints = 0;
+    S->OnPrint = [&](TObject*, std::string&) {
+        if (++Prints == 2) throw EQRError("handler failed");  // on the repeated value
+    };
+    EXPECT_THROW(Rig.Report->Prepare(), EQRError);
+    EXPECT_EQ(S->Font().Color(), clBlack);
+    EXPECT_EQ(S->LastPage(), 1);  // the closing step ran on the way out
+    EXPECT_EQ(S->Size().Width(), 300);
+    EXPECT_EQ(S->Size().Height(), 60);
+    EXPECT_TRUE(S->Frame().DrawLeft() && S->Frame().DrawRight());
+    EXPECT_EQ(Rig.Report->State(), qrIdle);
+}
+
 // ---- expression texts -----------------------------------------------------------------------
 
 TEST_F(DataTexts, ExpressionResultsAreComparedInTheirKind)
@@ -277,6 +321,38 @@ TEST_F(DataTexts, EveryPrintAtTheFirstRecordShowsAndAFreshComponentShowsWherever
     Rig.Report->Prepare();
     EXPECT_EQ(Summary->Colours, (std::vector<TColor>{Shown}));
     EXPECT_EQ(Summary->Texts, std::vector<std::string>{"0"});
+}
+
+TEST_F(DataTexts, ExpressionResultsAcrossPagesAndWithoutNewValueOnly)
+{
+    MakeRows({"5, 'x', 0, 0", "5, 'x', 0, 0", "5, 'x', 0, 0", "5, 'x', 0, 0"}, 2);
+    auto* On = Expr("N");
+    auto* Off = Expr("N");
+    Off->SetNewValueOnly(false);
+    Rig.Report->Prepare();
+    EXPECT_EQ(On->Colours, (std::vector<TColor>{Shown, Hidden, Shown, Hidden}));  // page 2 shows it again
+    EXPECT_EQ(Off->Colours, (std::vector<TColor>(4, Shown)));
+    EXPECT_EQ(Off->LastPage(), 0);
+    EXPECT_EQ(Off->LastResult().Kind, resInt);
+    EXPECT_EQ(Off->LastResult().IntResult, 0);
+}
+
+TEST_F(DataTexts, OnlyAStringResultTakesTheFallback)
+{
+    MakeRows({"12, 'one' || char(10) || 'two', 0, 0"});
+    auto* Str = Make<TVelaExpr>(false);
+    Str->SetExpression("S");
+    auto* Num = Make<TVelaExpr>(false);
+    Num->SetExpression("N");
+    for (TVelaExpr* C : {Str, Num}) {
+        C->SetVAlignment(tvBottom);
+        C->SetTransparent(false);
+    }
+    Num->Font().SetSize(40);  // higher than the box, word-wrapped: still placed, from the top
+    Rig.Report->Prepare();
+    std::vector<std::string> Kinds;
+    for (const std::string& L : OpsLines(*Rig.Report->QRPrinter(), 1)) Kinds.push_back(L.substr(0, L.find(' ')));
+    EXPECT_EQ(Kinds, (std::vector<std::string>{"fill", "text", "text", "line", "fill", "fill", "text", "line"}));
 }
 
 TEST_F(DataTexts, ANonStringResultIsPlacedByTheHeightOfAFigure)

@@ -175,6 +175,22 @@ TEST_F(FramedLabel, FallbackTriggersAndTheirBoundaries)
     }
 }
 
+TEST_F(FramedLabel, TheFallbackMovesRightByTheLeftSideAndStillDrawsTheSides)
+{
+    Sides(L, true, false, true, false, 2);  // tT = 4, tL = 6
+    L->SetVAlignment(tvBottom);
+    for (const char* Caption : {"A\rB", "A\nB"}) {  // a line feed breaks a line as a carriage return does
+        L->SetCaption(Caption);
+        const auto Ops = PrintOps(L);
+        // Both lines from the top of the box (y 220), the box narrowed and moved by the left side.
+        ASSERT_EQ(Ops.size(), 4u) << Caption;
+        EXPECT_EQ(Ops[0].rfind("text 116 220 ", 0), 0u) << Ops[0];
+        EXPECT_EQ(Ops[1].rfind("text 116 " + std::to_string(220 + th) + " ", 0), 0u) << Ops[1];
+        EXPECT_EQ(Ops[2], Fill(110, 220, 116, 300));
+        EXPECT_EQ(Ops[3], Fill(110, 220, 410, 224));
+    }
+}
+
 TEST_F(FramedLabel, BackgroundCoversTheInsideOfTheFrame)
 {
     Sides(L, true, true, true, true, 2);

@@ -124,6 +124,20 @@ TEST_F(VelaReport, TheLibrarysPreviewAndPrintRunNoCountingPass)
     EXPECT_TRUE(std::filesystem::exists(Dir / "printed.pdf"));
 }
 
+TEST_F(VelaReport, PrintCountsFirstToo)
+{
+    MakeTable(25);
+    Report = MakeReport();
+    Report->PrinterSettings().OutputFile = Dir / "printed.pdf";
+    Report->Print();
+    EXPECT_EQ(Productions, 2);
+    EXPECT_EQ(Report->MaxPage(), 2);
+    EXPECT_EQ(PageTexts(*Report->QRPrinter(), 2).at(0), "Page : 2 / 2");
+    EXPECT_TRUE(std::filesystem::exists(Dir / "printed.pdf"));
+    Report->Print();
+    EXPECT_EQ(Productions, 3);
+}
+
 TEST_F(VelaReport, AReportOfNoPagesCountsAgainEachTime)
 {
     MakeTable(0);
