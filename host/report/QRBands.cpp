@@ -157,9 +157,7 @@ TQRChildBand::TQRChildBand(TComponent* AOwner) : TQRCustomBand(AOwner)
 void TQRChildBand::SetParentBand(TQRCustomBand* Value)
 {
     if (Value == this) throw EComponentError("A child band cannot be its own parent band");
-    if (FParentBand) FParentBand->RemoveFreeNotification(this);
-    FParentBand = Value;
-    if (FParentBand) FParentBand->FreeNotification(this);
+    SetReference(FParentBand, Value);
 }
 
 void TQRChildBand::Notification(TComponent* AComponent, TOperation Operation)
@@ -195,9 +193,7 @@ void TQRGroup::SetExpression(const std::string& Value)
 void TQRGroup::SetFooterBand(TQRCustomBand* Value)
 {
     if (Value == this) throw EComponentError("A group cannot be its own footer");
-    if (FFooterBand) FFooterBand->RemoveFreeNotification(this);
-    FFooterBand = Value;
-    if (FFooterBand) FFooterBand->FreeNotification(this);
+    SetReference(FFooterBand, Value);
 }
 
 void TQRGroup::Notification(TComponent* AComponent, TOperation Operation)

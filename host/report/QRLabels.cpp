@@ -282,9 +282,7 @@ const TClassInfo& TQRDBText::StaticClass()
 void TQRDBText::SetDataSet(TDataSet* Value)
 {
     if (Value == FDataSet) return;
-    if (FDataSet) FDataSet->RemoveFreeNotification(this);
-    FDataSet = Value;
-    if (FDataSet) FDataSet->FreeNotification(this);
+    SetReference(FDataSet, Value);
     Invalidate();
 }
 

@@ -269,9 +269,7 @@ TCustomQuickRep::~TCustomQuickRep() = default;
 void TCustomQuickRep::SetDataSet(TDataSet* Value)
 {
     if (Value == FDataSet) return;
-    if (FDataSet) FDataSet->RemoveFreeNotification(this);
-    FDataSet = Value;
-    if (FDataSet) FDataSet->FreeNotification(this);
+    SetReference(FDataSet, Value);
 }
 
 void TCustomQuickRep::SetZoom(int Value)
@@ -371,22 +369,28 @@ struct TCustomQuickRep::TProduction {
     bool PageOpen = false;
     bool BandOnPage = false;  // a band other than the headers has printed on this page
 
+    // Worked out once a production, not at each record or page.
+    std::vector<TQRCustomBand*> ByType[rbChild + 1];  // the plain bands of each type, in order
+    std::vector<TQRChildBand*> Children;
+    std::vector<TQRPrintable*> Printables;  // every printable of the report, for the aggregates
+
     TProduction(TCustomQuickRep& Report, TQRPrinter& Printer) : R(Report), P(Printer)
     {
-        for (TQRCustomBand* B : R.Bands())
+        for (TQRCustomBand* B : R.Bands()) {
+            const auto Own = B->Printables();
+            Printables.insert(Printables.end(), Own.begin(), Own.end());
             if (B->Enabled()) Bands.push_back(B);
+        }
         for (TQRCustomBand* B : Bands)
             if (auto* G = dynamic_cast<TQRGroup*>(B)) Groups.push_back(G);
+        for (TQRCustomBand* B : Bands) {
+            if (auto* C = dynamic_cast<TQRChildBand*>(B)) Children.push_back(C);
+            if (!dynamic_cast<TQRGroup*>(B) && !IsGroupFooter(B)) ByType[B->BandType()].push_back(B);
+        }
         for (TQRCustomBand* B : OfType(rbPageFooter)) FooterHeight += B->Size().Height();
     }
 
-    std::vector<TQRCustomBand*> OfType(TQRBandType Type) const
-    {
-        std::vector<TQRCustomBand*> Result;
-        for (TQRCustomBand* B : Bands)
-            if (B->BandType() == Type && !dynamic_cast<TQRGroup*>(B) && !IsGroupFooter(B)) Result.push_back(B);
-        return Result;
-    }
+    const std::vector<TQRCustomBand*>& OfType(TQRBandType Type) const { return ByType[Type]; }
 
     bool IsGroupFooter(const TQRCustomBand* B) const
     {
@@ -498,8 +502,8 @@ struct TCustomQuickRep::TProduction {
         Top = Y + H;
         if (MayBreak) BandOnPage = true;
         Printed(B, true);
-        for (TQRCustomBand* Child : Bands)
-            if (auto* C = dynamic_cast<TQRChildBand*>(Child); C && C->ParentBand() == B) Place(C, MayBreak);
+        for (TQRChildBand* C : Children)
+            if (C->ParentBand() == B) Place(C, MayBreak);
     }
 
     void PrintGroupHeaders(size_t From)
@@ -538,8 +542,7 @@ struct TCustomQuickRep::TProduction {
 
     void AccumulateAll()
     {
-        for (TQRCustomBand* B : R.Bands())
-            for (TQRPrintable* Printable : B->Printables()) Printable->Accumulate();
+        for (TQRPrintable* Printable : Printables) Printable->Accumulate();
     }
 
     void Run()

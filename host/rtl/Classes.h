@@ -113,6 +113,16 @@ public:
 
     std::string GetNamePath() const override;
 
+protected:
+    // Points Field at Value (a component this one refers to) and asks to be told when Value goes
+    // away; the Notification of opRemove then clears the field.
+    template <class T> void SetReference(T*& Field, T* Value)
+    {
+        if (Field) Field->RemoveFreeNotification(this);
+        Field = Value;
+        if (Field) Field->FreeNotification(this);
+    }
+
 private:
     std::string FName;
     int64_t FTag = 0;
