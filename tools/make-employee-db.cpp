@@ -10,8 +10,8 @@
 // so the table's storage order differs from the name order; in name order, neighbours often share
 // a salary or a phone extension, so that suppressed repeated values show in a report.
 //
-// The file is written under a temporary name beside OUTPUT and renamed into place, so a failed
-// run leaves no partial file.
+// The file is written under a temporary name beside OUTPUT and put in place when complete
+// (TOutputFiles), so a failed run leaves OUTPUT as it was.
 
 #include <sqlite3.h>
 
@@ -26,8 +26,9 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
+
+#include "OutputFiles.h"
 
 namespace {
 
@@ -238,14 +239,11 @@ int main(int argc, char** argv)
     }
     if (Output.empty()) Output = "EMPLOYEE.DB";
 
-    const std::string Temp = Output + ".tmp" + std::to_string(getpid());
-    std::remove(Temp.c_str());
     try {
-        TWriter(Temp, Output).Write(MakeRows(Count));
-        if (std::rename(Temp.c_str(), Output.c_str()) != 0)
-            throw std::runtime_error(Output + ": cannot replace the file: " + std::strerror(errno));
+        TOutputFiles Files;
+        TWriter(Files.Add(Output), Output).Write(MakeRows(Count));
+        Files.Commit();
     } catch (const std::exception& E) {
-        std::remove(Temp.c_str());
         std::fprintf(stderr, "make-employee-db: %s\n", E.what());
         return 1;
     }

@@ -310,40 +310,10 @@ void graphics_qt::ReplayPage(const TRecordedPage& Page, QPainter& Painter, qreal
 
 namespace {
 
-std::string TempName(const std::string& FileName)
-{
-    return FileName + ".tmp" + std::to_string(::getpid());
-}
-
 QString QPath(const std::string& S)
 {
     return QString::fromUtf8(S.c_str());
 }
-
-// Temporary files renamed into place together, or removed when anything fails.
-class TOutputFiles {
-public:
-    ~TOutputFiles()
-    {
-        for (const auto& [Temp, Final] : FFiles) std::remove(Temp.c_str());
-    }
-    std::string Add(const std::string& FileName)
-    {
-        FFiles.emplace_back(TempName(FileName), FileName);
-        return FFiles.back().first;
-    }
-    void Commit()
-    {
-        for (auto& [Temp, Final] : FFiles) {
-            if (std::rename(Temp.c_str(), Final.c_str()) != 0)
-                throw EOutputError("Cannot create file \"" + Final + "\"");
-        }
-        FFiles.clear();
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> FFiles;
-};
 
 void CheckPages(TPageSpan Pages, const char* What)
 {
@@ -368,9 +338,15 @@ std::string Numbered(const std::string& Pattern, size_t At, size_t Length, int W
 
 void ExportPdf(TPageSpan Pages, const std::string& FileName, const TPdfOptions& Options)
 {
+    TOutputFiles Files;
+    ExportPdf(Pages, Files, FileName, Options);
+    Files.Commit();
+}
+
+void ExportPdf(TPageSpan Pages, TOutputFiles& Files, const std::string& FileName, const TPdfOptions& Options)
+{
     CheckPages(Pages, "PDF");
     graphics_qt::EnsureGuiApplication();
-    TOutputFiles Files;
     const std::string Temp = Files.Add(FileName);
     {
         QPdfWriter Writer(QPath(Temp));
@@ -393,7 +369,26 @@ void ExportPdf(TPageSpan Pages, const std::string& FileName, const TPdfOptions& 
     }
     std::error_code Ec;
     if (fs::file_size(Temp, Ec) == 0 || Ec) throw EOutputError("Cannot write PDF file \"" + FileName + "\"");
-    Files.Commit();
+}
+
+namespace {
+
+// Where a printf page number (%d, %3d, %03d) lies in a target: its start and length, or npos.
+std::pair<size_t, size_t> PagePattern(const std::string& Target)
+{
+    for (size_t P = Target.find('%'); P != std::string::npos; P = Target.find('%', P + 1)) {
+        size_t E = P + 1;
+        while (E < Target.size() && std::isdigit(static_cast<unsigned char>(Target[E]))) ++E;
+        if (E < Target.size() && Target[E] == 'd') return {P, E + 1 - P};
+    }
+    return {std::string::npos, 0};
+}
+
+}  // namespace
+
+bool IsPageFilePattern(const std::string& Target)
+{
+    return PagePattern(Target).first != std::string::npos;
 }
 
 std::vector<std::string> PageFileNames(const std::string& Target, const std::string& Extension, int FirstNumber,
@@ -402,16 +397,10 @@ std::vector<std::string> PageFileNames(const std::string& Target, const std::str
     std::vector<std::string> Names;
     const int Last = FirstNumber + std::max(Count, 1) - 1;
     const int Digits = std::max(3, static_cast<int>(std::to_string(std::max(Last, 0)).size()));
-    // A printf number: %d, %3d, %03d.
-    for (size_t P = Target.find('%'); P != std::string::npos; P = Target.find('%', P + 1)) {
-        size_t E = P + 1;
-        while (E < Target.size() && std::isdigit(static_cast<unsigned char>(Target[E]))) ++E;
-        if (E < Target.size() && Target[E] == 'd') {
-            const int Width = E > P + 1 ? std::atoi(Target.substr(P + 1, E - P - 1).c_str()) : 0;
-            for (int N = FirstNumber; N < FirstNumber + Count; ++N)
-                Names.push_back(Numbered(Target, P, E + 1 - P, std::min(Width, 20), N));
-            return Names;
-        }
+    if (const auto [P, Length] = PagePattern(Target); P != std::string::npos) {
+        const int Width = Length > 2 ? std::atoi(Target.substr(P + 1, Length - 2).c_str()) : 0;
+        for (int N = FirstNumber; N < FirstNumber + Count; ++N) Names.push_back(Numbered(Target, P, Length, std::min(Width, 20), N));
+        return Names;
     }
     std::error_code Ec;
     if ((!Target.empty() && Target.back() == '/') || fs::is_directory(Target, Ec)) {
@@ -428,24 +417,20 @@ std::vector<std::string> PageFileNames(const std::string& Target, const std::str
     return Names;
 }
 
-namespace {
-
-void EnsureFolder(const std::string& FileName)
+std::vector<std::string> ExportPng(TPageSpan Pages, const std::string& Target, int FirstNumber, int Dpi)
 {
-    const fs::path Parent = fs::path(FileName).parent_path();
-    std::error_code Ec;
-    if (!Parent.empty() && !fs::exists(Parent, Ec)) fs::create_directories(Parent, Ec);
+    TOutputFiles Files;
+    auto Names = ExportPng(Pages, Files, Target, FirstNumber, Dpi);
+    Files.Commit();
+    return Names;
 }
 
-}  // namespace
-
-std::vector<std::string> ExportPng(TPageSpan Pages, const std::string& Target, int FirstNumber, int Dpi)
+std::vector<std::string> ExportPng(TPageSpan Pages, TOutputFiles& Files, const std::string& Target, int FirstNumber, int Dpi)
 {
     CheckPages(Pages, "PNG");
     if (Dpi < 0) throw EOutputError("A PNG resolution cannot be negative (" + std::to_string(Dpi) + ")");
     graphics_qt::EnsureGuiApplication();
     const std::vector<std::string> Names = PageFileNames(Target, "png", FirstNumber, static_cast<int>(Pages.size()));
-    TOutputFiles Files;
     for (size_t I = 0; I < Pages.size(); ++I) {
         const TRecordedPage& Page = *Pages[I];
         const int OutDpi = Dpi > 0 ? Dpi : Page.Dpi();
@@ -466,11 +451,9 @@ std::vector<std::string> ExportPng(TPageSpan Pages, const std::string& Target, i
             QPainter Painter(&Image);
             graphics_qt::ReplayPage(Page, Painter, Scale);
         }
-        EnsureFolder(Names[I]);
-        const std::string Temp = Files.Add(Names[I]);
+        const std::string Temp = Files.Add(Names[I], true);
         if (!Image.save(QPath(Temp), "PNG")) throw EOutputError("Cannot write PNG file \"" + Names[I] + "\"");
     }
-    Files.Commit();
     return Names;
 }
 
@@ -685,22 +668,27 @@ private:
 
 std::vector<std::string> ExportSvg(TPageSpan Pages, const std::string& Target, int FirstNumber)
 {
+    TOutputFiles Files;
+    auto Names = ExportSvg(Pages, Files, Target, FirstNumber);
+    Files.Commit();
+    return Names;
+}
+
+std::vector<std::string> ExportSvg(TPageSpan Pages, TOutputFiles& Files, const std::string& Target, int FirstNumber)
+{
     CheckPages(Pages, "SVG");
     graphics_qt::EnsureGuiApplication();
     const std::vector<std::string> Names = PageFileNames(Target, "svg", FirstNumber, static_cast<int>(Pages.size()));
-    TOutputFiles Files;
     for (size_t I = 0; I < Pages.size(); ++I) {
         const std::string Text =
             TSvgWriter(*Pages[I], "Page " + std::to_string(FirstNumber + static_cast<int>(I))).Write();
-        EnsureFolder(Names[I]);
-        const std::string Temp = Files.Add(Names[I]);
+        const std::string Temp = Files.Add(Names[I], true);
         std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
         if (!Out) throw EOutputError("Cannot create SVG file \"" + Names[I] + "\"");
         Out << Text;
         Out.close();
         if (!Out) throw EOutputError("Cannot write SVG file \"" + Names[I] + "\"");
     }
-    Files.Commit();
     return Names;
 }
 
@@ -727,12 +715,28 @@ std::string DefaultPrinterName()
     return QPrinterInfo::defaultPrinterName().toStdString();
 }
 
+namespace {
+
+TPrintSpooler& Spooler()
+{
+    static TPrintSpooler S;
+    return S;
+}
+
+}  // namespace
+
+void SetPrintSpooler(TPrintSpooler Spooler_)
+{
+    Spooler() = std::move(Spooler_);
+}
+
 void PrintPages(TPageSpan Pages, const TPrintOptions& Options)
 {
     if (Pages.empty()) throw EPrinterError("Nothing to print: there are no pages");
     for (const TRecordedPage* P : Pages)
         if (!P) throw EPrinterError("A page to print is missing");
     if (Options.Copies < 1) throw EPrinterError("Copies must be at least 1, not " + std::to_string(Options.Copies));
+    if (Spooler()) return Spooler()(Pages, Options);
     graphics_qt::EnsureGuiApplication();
 
     std::unique_ptr<QPrinter> Printer;

@@ -1,18 +1,19 @@
 // Output of recorded pages: PDF, PNG, SVG, the text form, and real printers.
 //
-// Files are written under a temporary name and renamed into place once complete, so a failure
-// leaves no partial file behind (for PNG and SVG: none of the pages' files).
+// Files are written through TOutputFiles: under temporary names, put in place once every file is
+// complete, so a failure leaves every file as it was (for PNG and SVG: all of the pages' files).
+// Each export has a form that writes into the caller's TOutputFiles, for work that writes several
+// outputs and commits them together.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "OutputFiles.h"
 #include "RecordedPage.h"
-
-// A file could not be written; the message names the file.
-class EOutputError : public Exception { using Exception::Exception; };
 // Printing failed (no such printer, no printer at all, bad options), or a printer object was
 // used wrongly.
 class EPrinterError : public Exception { using Exception::Exception; };
@@ -28,6 +29,7 @@ struct TPdfOptions {
 // resolution; fonts are embedded. EOutputError when there are no pages or the file cannot be
 // written.
 void ExportPdf(TPageSpan Pages, const std::string& FileName, const TPdfOptions& Options = {});
+void ExportPdf(TPageSpan Pages, TOutputFiles& Files, const std::string& FileName, const TPdfOptions& Options = {});
 
 // The files the PNG and SVG exporters write for Count pages numbered from FirstNumber, by Target:
 //  - a name with a printf number in it ("out/p%03d.png", "%d"): that pattern, per page number;
@@ -37,15 +39,20 @@ void ExportPdf(TPageSpan Pages, const std::string& FileName, const TPdfOptions& 
 //    before the extension ("report.png" -> "report-1.png", "report-2.png", ...).
 std::vector<std::string> PageFileNames(const std::string& Target, const std::string& Extension, int FirstNumber,
                                        int Count);
+// Whether a target holds a printf page number.
+bool IsPageFilePattern(const std::string& Target);
 
 // One PNG a page on white paper, at Dpi (0: at each page's own resolution). Returns the files
 // written. EOutputError when there are no pages, a page is too large for an image, or a file
 // cannot be written.
 std::vector<std::string> ExportPng(TPageSpan Pages, const std::string& Target, int FirstNumber = 1, int Dpi = 0);
+std::vector<std::string> ExportPng(TPageSpan Pages, TOutputFiles& Files, const std::string& Target, int FirstNumber = 1,
+                                   int Dpi = 0);
 
 // One SVG a page, in device pixels of the page's resolution (the SVG's width and height give
 // the paper size in millimetres).
 std::vector<std::string> ExportSvg(TPageSpan Pages, const std::string& Target, int FirstNumber = 1);
+std::vector<std::string> ExportSvg(TPageSpan Pages, TOutputFiles& Files, const std::string& Target, int FirstNumber = 1);
 
 // The text form of the pages (see docs/recorded-pages.md), numbered from FirstNumber.
 void WriteOps(TPageSpan Pages, std::ostream& Out, int FirstNumber = 1);
@@ -69,6 +76,10 @@ struct TPrintOptions {
 // Prints the pages, each at the printer's resolution on paper of the page's size.
 // EPrinterError when there is no such printer (or none at all) or printing fails.
 void PrintPages(TPageSpan Pages, const TPrintOptions& Options = {});
+// Where print jobs go instead of the system's printers, when set (a program's own spooler, a
+// test): PrintPages hands it the pages and the options once they are checked. Empty: printers.
+using TPrintSpooler = std::function<void(TPageSpan Pages, const TPrintOptions& Options)>;
+void SetPrintSpooler(TPrintSpooler Spooler);
 // The printers the system offers (through CUPS where installed), and the default one ("" when
 // there is none).
 std::vector<std::string> PrinterNames();

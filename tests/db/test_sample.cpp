@@ -80,7 +80,7 @@ TEST_F(Sample, TheToolRefusesBadArgumentsAndLeavesNoFile)
         EXPECT_NE(Errors.find("usage: make-employee-db"), std::string::npos);
     }
     EXPECT_EQ(Tool("--rows 3 no/such/dir/x.db"), 1);
-    EXPECT_NE(Errors.find("no/such/dir/x.db: cannot create"), std::string::npos) << Errors;
+    EXPECT_NE(Errors.find("Cannot create file \"no/such/dir/x.db\""), std::string::npos) << Errors;
     EXPECT_TRUE(fs::is_empty(Dir));
 }
 
