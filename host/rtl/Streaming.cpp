@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
+
+#include "OutputFiles.h"
 
 namespace {
 
@@ -230,6 +231,54 @@ private:
     int FLine = 1;
 };
 
+// ---- encodings ------------------------------------------------------------------------------
+
+// A text that starts with a UTF-16 or UTF-32 byte-order mark, as UTF-8.
+std::string WideToUtf8(const std::string& Text, int UnitSize, bool BigEndian, const char* Encoding)
+{
+    auto Broken = [&](const std::string& Why) -> EReadError {
+        return EReadError(std::string("the form is ") + Encoding + " text, but " + Why);
+    };
+    const size_t Bom = static_cast<size_t>(UnitSize);
+    if ((Text.size() - Bom) % Bom != 0) throw Broken("its length is not a whole number of characters");
+    auto Unit = [&](size_t At) {
+        uint32_t U = 0;
+        for (int I = 0; I < UnitSize; ++I) {
+            const uint32_t Byte = static_cast<unsigned char>(Text[At + static_cast<size_t>(BigEndian ? I : UnitSize - 1 - I)]);
+            U = (U << 8) | Byte;
+        }
+        return U;
+    };
+    std::string Out;
+    Out.reserve(Text.size() / Bom);
+    for (size_t At = Bom; At < Text.size(); At += Bom) {
+        uint32_t Code = Unit(At);
+        if (UnitSize == 2 && Code >= 0xD800 && Code <= 0xDBFF) {
+            if (At + Bom >= Text.size()) throw Broken("it ends inside a character");
+            const uint32_t Low = Unit(At + Bom);
+            if (Low < 0xDC00 || Low > 0xDFFF) throw Broken("it holds a broken character at byte " + std::to_string(At));
+            Code = 0x10000 + ((Code - 0xD800) << 10) + (Low - 0xDC00);
+            At += Bom;
+        } else if ((Code >= 0xD800 && Code <= 0xDFFF) || Code > 0x10FFFF) {
+            throw Broken("it holds a broken character at byte " + std::to_string(At));
+        }
+        AppendUtf8(Out, Code);
+    }
+    return Out;
+}
+
+// The form text as UTF-8: a text with a UTF-16 or UTF-32 byte-order mark is converted (a UTF-8
+// one the lexer skips).
+std::string FormTextAsUtf8(const std::string& Text)
+{
+    auto StartsWith = [&](const char* Bytes, size_t N) { return Text.size() >= N && Text.compare(0, N, Bytes, N) == 0; };
+    if (StartsWith("\xFF\xFE\0\0", 4)) return WideToUtf8(Text, 4, false, "UTF-32 (little-endian)");
+    if (StartsWith("\0\0\xFE\xFF", 4)) return WideToUtf8(Text, 4, true, "UTF-32 (big-endian)");
+    if (StartsWith("\xFF\xFE", 2)) return WideToUtf8(Text, 2, false, "UTF-16 (little-endian)");
+    if (StartsWith("\xFE\xFF", 2)) return WideToUtf8(Text, 2, true, "UTF-16 (big-endian)");
+    return Text;
+}
+
 // ---- parsed values --------------------------------------------------------------------------
 
 struct TFormValue;
@@ -277,7 +326,11 @@ const char* KindName(TPropKind K)
 
 class TFormReader {
 public:
-    TFormReader(const std::string& Text, const TReadOptions& Options) : FLex(Text), FOptions(Options) { Advance(); }
+    TFormReader(const std::string& Text, const TReadOptions& Options)
+        : FText(FormTextAsUtf8(Text)), FLex(FText), FOptions(Options)
+    {
+        Advance();
+    }
 
     // Reads the whole form. Root is created here unless given.
     TComponent* Read(TComponent* ExistingRoot, std::unique_ptr<TComponent>& Owned)
@@ -397,9 +450,26 @@ private:
         }
     }
 
+    // One level deeper in the form (an object, a list, a collection) for the time of a scope.
+    class TNesting {
+    public:
+        TNesting(TFormReader& Reader, int Line) : FReader(Reader)
+        {
+            if (++FReader.FDepth > MaxFormNesting)
+                Fail(Line, "nesting deeper than " + std::to_string(MaxFormNesting) + " levels of objects, lists and collections");
+        }
+        ~TNesting() { --FReader.FDepth; }
+        TNesting(const TNesting&) = delete;
+        TNesting& operator=(const TNesting&) = delete;
+
+    private:
+        TFormReader& FReader;
+    };
+
     void ReadChild(TComponent& Parent)
     {
         const int Line = FTok.Line;
+        const TNesting Nest(*this, Line);
         Advance();
         auto [Name, ClassName] = ReadHeader();
         const TClassInfo* Class = FindClass(ClassName);
@@ -495,6 +565,7 @@ private:
             return V;
         }
         if (FTok.Sym == '(') {
+            const TNesting Nest(*this, V.Line);
             V.Kind = TValKind::List;
             Advance();
             while (!(FTok.Kind == TTok::Symbol && FTok.Sym == ')')) {
@@ -509,6 +580,7 @@ private:
             return V;
         }
         if (FTok.Sym == '<') {
+            const TNesting Nest(*this, V.Line);
             V.Kind = TValKind::Collection;
             Advance();
             while (!(FTok.Kind == TTok::Symbol && FTok.Sym == '>')) {
@@ -569,6 +641,9 @@ private:
             break;
         case TPropKind::Integer:
             if (V.Kind == TValKind::Integer) {
+                if (V.Int < Info->MinValue || V.Int > Info->MaxValue)
+                    Fail(V.Line, "value " + V.Text + " of property " + P.Name + " is out of range (" +
+                                     std::to_string(Info->MinValue) + " to " + std::to_string(Info->MaxValue) + ")");
                 Value = V.Int;
             } else if (V.Kind == TValKind::Ident && Info->Idents) {
                 int64_t N = 0;
@@ -711,12 +786,14 @@ private:
         std::string Path;
     };
 
+    const std::string FText;
     TLexer FLex;
     TToken FTok;
     const TReadOptions& FOptions;
     TComponent* FRoot = nullptr;
     const TClassInfo* FRootClass = nullptr;
     bool FFallbackRoot = false;
+    int FDepth = 0;
     std::vector<TComponent*> FCreated;
     std::vector<TComponent*> FLoaded;
     std::vector<TFixup> FFixups;
@@ -953,20 +1030,5 @@ std::string LoadFileText(const std::string& FileName)
 
 void SaveFileText(const std::string& FileName, const std::string& Text)
 {
-    const std::string Temp = FileName + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
-        if (!Out) throw EOSError("Cannot create file \"" + FileName + "\"");
-        Out << Text;
-        Out.flush();
-        if (!Out) {
-            Out.close();
-            std::remove(Temp.c_str());
-            throw EOSError("Cannot write file \"" + FileName + "\"");
-        }
-    }
-    if (std::rename(Temp.c_str(), FileName.c_str()) != 0) {
-        std::remove(Temp.c_str());
-        throw EOSError("Cannot create file \"" + FileName + "\"");
-    }
+    SaveFileBytes(FileName, Text);
 }

@@ -19,6 +19,11 @@
 
 #include "Classes.h"
 
+// How deep objects, lists and collections may nest in a form: deeper nesting is a read error
+// (a form a designer writes nests a few levels; this bound keeps a damaged or hostile file from
+// exhausting the stack).
+constexpr int MaxFormNesting = 256;
+
 struct TReadOptions {
     // When set, a root class that is not registered is read as this class, and properties of the
     // root that this class does not publish are skipped with a warning. Used by tools that read
@@ -52,11 +57,11 @@ std::unique_ptr<TComponent> ReadComponentFile(const std::string& FileName, const
 // Writes Root, its published properties (ancestors' first, values equal to their default left
 // out) and the components written inside it (GetChildren), as form text.
 std::string WriteComponentText(const TComponent& Root);
-// Writes the form text to a file, through a temporary file renamed into place. EWriteError.
+// Writes the form text to a file, as SaveFileText does. EWriteError.
 void WriteComponentFile(const TComponent& Root, const std::string& FileName);
 
 // Reads a whole file; EOSError naming the file when it cannot be read.
 std::string LoadFileText(const std::string& FileName);
-// Writes a whole file through a temporary file renamed into place; EOSError on failure, and no
-// partial file is left behind.
+// Writes a whole file safely (SaveFileBytes of OutputFiles.h: a symbolic link stays a link, a
+// device is written into); EOSError naming the file on failure, and the file is as it was then.
 void SaveFileText(const std::string& FileName, const std::string& Text);

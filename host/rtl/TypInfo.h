@@ -8,6 +8,7 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +83,9 @@ public:
     TPropKind Kind = TPropKind::Integer;
     const TEnumInfo* EnumType = nullptr;   // Enumeration, Set
     const TIdentMap* Idents = nullptr;     // Integer (optional)
+    // Integer: the values the property's type holds; a form value outside them is a read error.
+    int64_t MinValue = INT64_MIN;
+    int64_t MaxValue = INT64_MAX;
     // Component: the class the reference must inherit from (a function, so that a class may
     // refer to its own kind while its information is being built).
     const TClassInfo& (*RefClass)() = nullptr;
@@ -176,14 +180,23 @@ public:
     TClassBuilder& Int(std::string Name, G Get, S Set, std::optional<int64_t> Default = 0,
                        const TIdentMap* Idents = nullptr)
     {
+        using Arg = std::decay_t<decltype(typinfo_detail::CallGet<C>(std::declval<const TPersistent&>(), std::declval<G>()))>;
+        static_assert(std::is_integral_v<Arg> && sizeof(Arg) <= sizeof(int64_t), "an Integer property holds a whole number");
         TPropInfo P = Make(std::move(Name), TPropKind::Integer);
         P.Idents = Idents;
+        P.MinValue = static_cast<int64_t>(std::numeric_limits<Arg>::min());
+        P.MaxValue = std::numeric_limits<Arg>::max() > static_cast<uint64_t>(INT64_MAX)
+                         ? INT64_MAX
+                         : static_cast<int64_t>(std::numeric_limits<Arg>::max());
         P.Get = [Get](const TPersistent& I) -> TPropValue {
             return static_cast<int64_t>(typinfo_detail::CallGet<C>(I, Get));
         };
         P.Set = [Set](TPersistent& I, const TPropValue& V) {
-            using Arg = std::decay_t<decltype(typinfo_detail::CallGet<C>(I, std::declval<G>()))>;
-            typinfo_detail::CallSet<C>(I, Set, static_cast<Arg>(std::get<int64_t>(V)));
+            const int64_t N = std::get<int64_t>(V);
+            if (N < static_cast<int64_t>(std::numeric_limits<Arg>::min()) ||
+                (N > 0 && static_cast<uint64_t>(N) > static_cast<uint64_t>(std::numeric_limits<Arg>::max())))
+                throw EConvertError(std::to_string(N) + " is out of range for this property");
+            typinfo_detail::CallSet<C>(I, Set, static_cast<Arg>(N));
         };
         if (Default) P.Default = TPropValue(*Default);
         return Add(std::move(P));
@@ -198,7 +211,12 @@ public:
         };
         P.Set = [Set](TPersistent& I, const TPropValue& V) {
             using Arg = std::decay_t<decltype(typinfo_detail::CallGet<C>(I, std::declval<G>()))>;
-            typinfo_detail::CallSet<C>(I, Set, static_cast<Arg>(std::get<long double>(V)));
+            const long double N = std::get<long double>(V);
+            if constexpr (!std::is_same_v<Arg, long double>)
+                if (!(N >= static_cast<long double>(std::numeric_limits<Arg>::lowest()) &&
+                      N <= static_cast<long double>(std::numeric_limits<Arg>::max())))
+                    throw EConvertError("the number is out of range for this property");
+            typinfo_detail::CallSet<C>(I, Set, static_cast<Arg>(N));
         };
         if (Default) P.Default = TPropValue(*Default);
         return Add(std::move(P));

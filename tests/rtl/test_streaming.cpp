@@ -287,3 +287,151 @@ TEST_F(FormFiles, DamagedFormsFailCleanly)
 }
 
 }  // namespace
+
+namespace {
+
+std::string Repeat(const std::string& S, int N)
+{
+    std::string R;
+    for (int I = 0; I < N; ++I) R += S;
+    return R;
+}
+
+// Objects, lists and collections nest up to MaxFormNesting levels; deeper is a read error naming
+// the line, and a damaged file of any depth is read in time linear in its length.
+TEST_F(FormFiles, NestingIsBounded)
+{
+    const int Max = MaxFormNesting;
+    auto Objects = [](int Depth) {
+        std::string Text = "object F: TTestForm\n";
+        for (int I = 0; I < Depth; ++I) Text += "object T" + std::to_string(I) + ": TTestThing\n";
+        return Text + Repeat("end\n", Depth + 1);
+    };
+    auto List = [](int Depth) {
+        return "object F: TTestForm\n  object X: TTestThing\n    Values = " + Repeat("(", Depth) + "1" + Repeat(")", Depth) +
+               "\n  end\nend\n";
+    };
+    // Inside a collection item of an object, the collection is a level too.
+    auto ListInItem = [](int Depth) {
+        return "object F: TTestForm\n  object X: TTestThing\n    Items = <\n      item\n        Value = " + Repeat("(", Depth) +
+               Repeat(")", Depth) + "\n      end>\n  end\nend\n";
+    };
+    const struct {
+        const char* What;
+        std::string Text;
+        const char* Message;  // empty: the text reads
+    } Cases[] = {
+        {"objects at the limit", Objects(Max), ""},
+        {"objects past it", Objects(Max + 1), "line 258: nesting deeper than 256 levels"},
+        {"20,000 objects", Objects(20000), "line 258: nesting deeper than 256 levels"},
+        // The list's depth is fine: only its contents are wrong for a list of numbers.
+        {"lists at the limit", List(Max - 1), "wrong value type in the list of Values"},
+        {"lists past it", List(Max), "line 3: nesting deeper than 256 levels"},
+        {"30,000 lists", List(30000), "line 3: nesting deeper than 256 levels"},
+        {"lists in a collection at the limit", ListInItem(Max - 2), "wrong value type for property Value"},
+        {"lists in a collection past it", ListInItem(Max - 1), "line 5: nesting deeper than 256 levels"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        const int Before = TTestThing::Destroyed();
+        try {
+            auto Root = ReadComponentText(C.Text);
+            EXPECT_STREQ(C.Message, "");
+        } catch (const EReadError& E) {
+            EXPECT_NE(std::string(E.what()).find(C.Message), std::string::npos) << E.what();
+            EXPECT_NE(std::string(C.Message), "");
+        }
+        EXPECT_LE(TTestThing::Destroyed() - Before, Max + 1);
+    }
+}
+
+// A whole number that does not fit its property is an error naming the line and the property,
+// never a value that wraps around.
+TEST_F(FormFiles, NumbersMustFitTheirProperty)
+{
+    auto Thing = [](const std::string& Prop) { return "object F: TTestForm\n  object X: TTestThing\n    " + Prop + "\n  end\nend\n"; };
+    const struct {
+        std::string Text;
+        const char* Message;
+    } Bad[] = {
+        {Thing("Count = 4294967396"), "line 3: value 4294967396 of property Count is out of range (-2147483648 to 2147483647)"},
+        {Thing("Count = 9223372036854775807"), "line 3: value 9223372036854775807 of property Count is out of range"},
+        {Thing("Count = -2147483649"), "line 3: value -2147483649 of property Count is out of range"},
+        {Thing("Font.Height = $100000000"), "line 3: value $100000000 of property Font.Height is out of range"},
+        {Thing("Items = <\n      item\n        Value = 3000000000\n      end>"), "line 5: value 3000000000 of property Value"},
+    };
+    for (const auto& C : Bad) {
+        SCOPED_TRACE(C.Text);
+        try {
+            ReadComponentText(C.Text);
+            ADD_FAILURE() << "no error";
+        } catch (const EReadError& E) {
+            EXPECT_NE(std::string(E.what()).find(C.Message), std::string::npos) << E.what();
+        }
+    }
+    // The ends of the range, and the 32-bit hexadecimal form of colours, still read.
+    auto Root = ReadComponentText(Thing("Count = 2147483647\n    Font.Height = -2147483648\n    Font.Color = $FFFFFFFF"));
+    const auto* X = dynamic_cast<TTestThing*>(Root->FindComponent("X"));
+    ASSERT_NE(X, nullptr);
+    EXPECT_EQ(X->Count, 2147483647);
+    EXPECT_EQ(X->Font.Height, -2147483648);
+    EXPECT_EQ(X->Font.Color, -1);
+}
+
+// Forms saved by editors in UTF-16 or UTF-32 read as their UTF-8 form; a damaged one is refused
+// naming its encoding.
+TEST_F(FormFiles, FormsWithAByteOrderMarkAreConverted)
+{
+    const std::string Text = "object F: TTestForm\n  object X: TTestThing\n    Caption = 'Zoë Łódź 𝄞'\n  end\nend\n";
+    // Code points of the text, from its UTF-8.
+    std::vector<uint32_t> Codes;
+    for (size_t I = 0; I < Text.size();) {
+        const unsigned char C = static_cast<unsigned char>(Text[I]);
+        const int N = C < 0x80 ? 1 : C < 0xE0 ? 2 : C < 0xF0 ? 3 : 4;
+        uint32_t Code = N == 1 ? C : C & (0x7F >> N);
+        for (int K = 1; K < N; ++K) Code = (Code << 6) | (static_cast<unsigned char>(Text[I + static_cast<size_t>(K)]) & 0x3F);
+        Codes.push_back(Code);
+        I += static_cast<size_t>(N);
+    }
+    auto Encode = [&](int Unit, bool Big) {
+        std::string Out;
+        auto Put = [&](uint32_t U) {
+            for (int B = 0; B < Unit; ++B) Out += static_cast<char>(U >> (8 * (Big ? Unit - 1 - B : B)));
+        };
+        Put(0xFEFF);
+        for (uint32_t C : Codes) {
+            if (Unit == 2 && C >= 0x10000) {
+                Put(0xD800 + ((C - 0x10000) >> 10));
+                Put(0xDC00 + ((C - 0x10000) & 0x3FF));
+            } else {
+                Put(C);
+            }
+        }
+        return Out;
+    };
+    for (const std::string& Encoded : {Encode(2, false), Encode(2, true), Encode(4, false), Encode(4, true),
+                                       "\xEF\xBB\xBF" + Text}) {
+        auto Root = ReadComponentText(Encoded);
+        const auto* X = dynamic_cast<TTestThing*>(Root->FindComponent("X"));
+        ASSERT_NE(X, nullptr);
+        EXPECT_EQ(X->Caption, "Zoë Łódź 𝄞");
+    }
+    const struct {
+        std::string Bytes;
+        const char* Message;
+    } Broken[] = {
+        {Encode(2, false).substr(0, 9), "UTF-16 (little-endian) text, but its length is not a whole number of characters"},
+        {std::string("\xFF\xFE\x00\xD8\x41\x00", 6), "UTF-16 (little-endian) text, but it holds a broken character"},
+        {std::string("\x00\x00\xFE\xFF\x00\x11\x00\x00", 8), "UTF-32 (big-endian) text, but it holds a broken character"},
+    };
+    for (const auto& B : Broken) {
+        try {
+            ReadComponentText(B.Bytes);
+            ADD_FAILURE() << "no error for " << B.Message;
+        } catch (const EReadError& E) {
+            EXPECT_NE(std::string(E.what()).find(B.Message), std::string::npos) << E.what();
+        }
+    }
+}
+
+}  // namespace
