@@ -37,7 +37,7 @@ bool StartsWithNoCase(const std::string& F, size_t Pos, const char* Word)
 
 std::string FormatDateTime(const std::string& Format, TDateTime Value)
 {
-    if (Format.empty()) return DateTimeToStr(Value);
+    if (Format.empty() || !IsValidDateTime(Value)) return DateTimeToStr(Value);
     int Year, Month, Day, Hour, Min, Sec, MSec;
     DecodeDate(Value, Year, Month, Day);
     DecodeTime(Value, Hour, Min, Sec, MSec);

@@ -173,8 +173,24 @@ TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec)
     return (((Hour * 60.0 + Min) * 60.0 + Sec) * 1000.0 + MSec) / 86400000.0;
 }
 
+bool IsValidDateTime(TDateTime D)
+{
+    // 0001-01-01 is day -693593, 10000-01-01 day 2958466.
+    return std::isfinite(D) && D >= -693593.0 && D < 2958466.0;
+}
+
+namespace {
+
+void CheckDecodable(TDateTime D)
+{
+    if (!IsValidDateTime(D)) throw EConvertError("The date " + FloatToStr(D) + " lies outside the calendar (years 1 to 9999)");
+}
+
+}  // namespace
+
 void DecodeDate(TDateTime D, int& Year, int& Month, int& Day)
 {
+    CheckDecodable(D);
     int64_t N = static_cast<int64_t>(std::floor(D)) + Epoch;  // day number from 0001-01-01
     if (N < 1) N = 1;
     // 400-year cycles hold 146097 days.
@@ -198,6 +214,7 @@ void DecodeDate(TDateTime D, int& Year, int& Month, int& Day)
 
 void DecodeTime(TDateTime D, int& Hour, int& Min, int& Sec, int& MSec)
 {
+    CheckDecodable(D);
     double Frac = D - std::floor(D);
     int64_t Ms = static_cast<int64_t>(std::llround(Frac * 86400000.0));
     if (Ms >= 86400000) Ms = 86399999;
@@ -209,6 +226,7 @@ void DecodeTime(TDateTime D, int& Hour, int& Min, int& Sec, int& MSec)
 
 std::string DateToStr(TDateTime D)
 {
+    if (!IsValidDateTime(D)) return FloatToStr(D);
     int Y, M, Dd;
     DecodeDate(D, Y, M, Dd);
     char Buf[32];
@@ -218,6 +236,7 @@ std::string DateToStr(TDateTime D)
 
 std::string TimeToStr(TDateTime D)
 {
+    if (!IsValidDateTime(D)) return FloatToStr(D);
     int H, M, S, Ms;
     DecodeTime(D, H, M, S, Ms);
     char Buf[32];
@@ -227,6 +246,7 @@ std::string TimeToStr(TDateTime D)
 
 std::string DateTimeToStr(TDateTime D)
 {
+    if (!IsValidDateTime(D)) return FloatToStr(D);
     int H, M, S, Ms;
     DecodeTime(D, H, M, S, Ms);
     if (H == 0 && M == 0 && S == 0 && Ms == 0) return DateToStr(D);

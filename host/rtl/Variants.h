@@ -69,7 +69,10 @@ inline Variant VarCopy(const Variant& V) { return V; }
 inline bool VarIsNull(const Variant& V) { return V.IsNull(); }
 inline std::string VarToStr(const Variant& V) { return V.AsString(); }
 
-// Calendar helpers for TDateTime.
+// Calendar helpers for TDateTime. The calendar runs from 0001-01-01 to 9999-12-31; a value
+// outside it (or not a number) cannot be decoded: DecodeDate and DecodeTime raise EConvertError,
+// and the texts below (and FormatDateTime) give the raw number instead (FloatToStr).
+bool IsValidDateTime(TDateTime D);
 TDateTime EncodeDate(int Year, int Month, int Day);       // EConvertError for an invalid date
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);  // EConvertError for an invalid time
 void DecodeDate(TDateTime D, int& Year, int& Month, int& Day);

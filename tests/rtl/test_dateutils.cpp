@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "DateUtils.h"
 
 namespace {
@@ -48,6 +50,34 @@ TEST(FormatDateTime, EmptyFormatAndDatesBeforeTheEpoch)
     EXPECT_EQ(FormatDateTime("", EncodeDate(2024, 5, 6) + EncodeTime(8, 30, 0, 0)), "2024-05-06 08:30:00");
     // Negative day numbers: the week day and the calendar still hold.
     EXPECT_EQ(FormatDateTime("dddd yyyy-mm-dd", EncodeDate(1815, 6, 18)), "Sunday 1815-06-18");
+}
+
+// Values outside the calendar (years 1 to 9999) have no date: the texts give the raw number, and
+// decoding says why it cannot.
+TEST(FormatDateTime, ValuesOutsideTheCalendarShowTheirNumber)
+{
+    const double Inf = std::numeric_limits<double>::infinity();
+    const struct {
+        TDateTime Value;
+        const char* Text;
+    } Cases[] = {
+        {1e300, "1E300"}, {-1e300, "-1E300"}, {2958466.0, "2958466"}, {-693594.0, "-693594"}, {Inf, "INF"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd", C.Value), C.Text);
+        EXPECT_EQ(FormatDateTime("", C.Value), C.Text);
+        EXPECT_EQ(DateToStr(C.Value), C.Text);
+        EXPECT_EQ(TimeToStr(C.Value), C.Text);
+        EXPECT_EQ(DateTimeToStr(C.Value), C.Text);
+        int Y, M, D;
+        EXPECT_THROW(DecodeDate(C.Value, Y, M, D), EConvertError);
+        EXPECT_THROW(DecodeTime(C.Value, Y, M, D, Y), EConvertError);
+    }
+    EXPECT_FALSE(IsValidDateTime(std::numeric_limits<double>::quiet_NaN()));
+    // The calendar's ends still decode.
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 0, 0)), "9999-12-31 23:59");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd", EncodeDate(1, 1, 1)), "0001-01-01");
 }
 
 }  // namespace
