@@ -43,6 +43,10 @@ TControl::~TControl()
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
+    for (const int V : {ALeft, ATop, AWidth, AHeight})
+        if (V < -MaxDesignBound || V > MaxDesignBound)
+            throw EConvertError("Design bounds lie within " + IntToStr(-MaxDesignBound) + " and " + IntToStr(MaxDesignBound) +
+                                " pixels, not " + IntToStr(V));
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
     FLeft = ALeft;
     FTop = ATop;

@@ -8,6 +8,10 @@
 #include "Classes.h"
 #include "Graphics.h"
 
+// How far design bounds reach: each of Left, Top, Width and Height lies within ±MaxDesignBound
+// pixels (about 277 m at 96 dpi), so that sums of a few of them cannot overflow.
+constexpr int MaxDesignBound = 1 << 20;
+
 class TControl : public TComponent {
     VELA_CLASS(TControl)
 public:
@@ -24,6 +28,7 @@ public:
     void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
     void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
     void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+    // EConvertError when a value lies beyond ±MaxDesignBound.
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
 

@@ -214,5 +214,9 @@ void TQRGroup::PrepareGroup()
 
 TQREvResult TQRGroup::GroupValue()
 {
-    return FEvaluator.Value();
+    TQREvResult R = FEvaluator.Value();
+    if (R.Kind == resError)
+        if (TCustomQuickRep* Report = ParentReport())
+            Report->Warning(*this, "group expression '" + FExpression + "' gives an error: " + R.StrResult);
+    return R;
 }

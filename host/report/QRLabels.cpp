@@ -309,7 +309,10 @@ void TQRDBText::Notification(TComponent* AComponent, TOperation Operation)
 
 std::string TQRDBText::PrintText()
 {
-    if (!FDataSet) return "";
+    if (!FDataSet) {
+        if (TCustomQuickRep* Report = ParentReport()) Report->Warning(*this, "a data-field text with no DataSet prints nothing");
+        return "";
+    }
     const TField* F = FDataSet->FieldByName(FDataField);
     if (FMask.empty() || F->IsNull()) return F->DisplayText();
     switch (F->DataType()) {
@@ -378,7 +381,12 @@ void TQRExpr::Bind()
 TQREvResult TQRExpr::GetValue()
 {
     if (!FBound) Bind();
-    return FEvaluator.Value();
+    TQREvResult R = FEvaluator.Value();
+    // The error's message prints in its place; the production tells of it too.
+    if (R.Kind == resError)
+        if (TCustomQuickRep* Report = ParentReport())
+            Report->Warning(*this, "expression '" + FExpression + "' gives an error: " + R.StrResult);
+    return R;
 }
 
 std::string TQRExpr::ResultText(const TQREvResult& R) const

@@ -19,11 +19,11 @@ void TQRPrinter::SetResolution(int Dpi)
 
 void TQRPrinter::SetPaperSize(long double Width, long double Length)
 {
-    if (!(Width > 0) || !(Length > 0) || std::isinf(Width) || std::isinf(Length)) {
-        std::ostringstream S;
-        S << "The paper size must be positive, not " << static_cast<double>(Width) << " x " << static_cast<double>(Length);
-        throw EPrinterError(S.str());
-    }
+    auto Fits = [](long double Side) { return Side >= MinPaperSide && Side <= MaxPaperSide; };
+    if (!Fits(Width) || !Fits(Length))
+        throw EPrinterError("A paper's sides must lie between " + FloatToStr(MinPaperSide / 10) + " and " +
+                            FloatToStr(MaxPaperSide / 10) + " mm, not " + FloatToStr(Width / 10) + " x " +
+                            FloatToStr(Length / 10) + " mm");
     FPaperWidth = Width;
     FPaperLength = Length;
 }
@@ -32,8 +32,8 @@ int TQRPrinter::ToPixels(long double V) const
 {
     const long double P = std::roundl(V * static_cast<long double>(FResolution) / 254.0L);
     if (std::isnan(P)) return 0;
-    if (P >= static_cast<long double>(INT_MAX)) return INT_MAX;
-    if (P <= static_cast<long double>(INT_MIN)) return INT_MIN;
+    if (P >= static_cast<long double>(MaxPixels)) return MaxPixels;
+    if (P <= static_cast<long double>(-MaxPixels)) return -MaxPixels;
     return static_cast<int>(P);
 }
 
@@ -82,25 +82,48 @@ std::vector<const TRecordedPage*> TQRPrinter::Select(TPageRange Range, int& Firs
 
 void TQRPrinter::ExportPdf(const std::string& FileName, TPageRange Range) const
 {
-    int First = 1;
-    const auto Pages = Select(Range, First);
-    TPdfOptions Options;
-    Options.Title = FTitle;
-    ::ExportPdf(Pages, FileName, Options);
+    TOutputFiles Files;
+    ExportPdf(Files, FileName, Range);
+    Files.Commit();
 }
 
 std::vector<std::string> TQRPrinter::ExportPng(const std::string& Target, int Dpi, TPageRange Range) const
 {
-    int First = 1;
-    const auto Pages = Select(Range, First);
-    return ::ExportPng(Pages, Target, First, Dpi);
+    TOutputFiles Files;
+    auto Names = ExportPng(Files, Target, Dpi, Range);
+    Files.Commit();
+    return Names;
 }
 
 std::vector<std::string> TQRPrinter::ExportSvg(const std::string& Target, TPageRange Range) const
 {
+    TOutputFiles Files;
+    auto Names = ExportSvg(Files, Target, Range);
+    Files.Commit();
+    return Names;
+}
+
+void TQRPrinter::ExportPdf(TOutputFiles& Files, const std::string& FileName, TPageRange Range) const
+{
     int First = 1;
     const auto Pages = Select(Range, First);
-    return ::ExportSvg(Pages, Target, First);
+    TPdfOptions Options;
+    Options.Title = FTitle;
+    ::ExportPdf(Pages, Files, FileName, Options);
+}
+
+std::vector<std::string> TQRPrinter::ExportPng(TOutputFiles& Files, const std::string& Target, int Dpi, TPageRange Range) const
+{
+    int First = 1;
+    const auto Pages = Select(Range, First);
+    return ::ExportPng(Pages, Files, Target, First, Dpi);
+}
+
+std::vector<std::string> TQRPrinter::ExportSvg(TOutputFiles& Files, const std::string& Target, TPageRange Range) const
+{
+    int First = 1;
+    const auto Pages = Select(Range, First);
+    return ::ExportSvg(Pages, Files, Target, First);
 }
 
 void TQRPrinter::ExportOps(std::ostream& Out, TPageRange Range) const
@@ -122,4 +145,14 @@ void TQRPrinter::Print(const TPrintOptions& Options, TPageRange Range) const
     int First = 1;
     const auto Pages = Select(Range, First);
     ::PrintPages(Pages, Options);
+}
+
+void TQRPrinter::Print(const TQRPrintJob& Job, TOutputFiles* Files) const
+{
+    if (Job.Options.OutputFile.empty())
+        Print(Job.Options, Job.Pages);
+    else if (Files)
+        ExportPdf(*Files, Job.Options.OutputFile, Job.Pages);
+    else
+        ExportPdf(Job.Options.OutputFile, Job.Pages);
 }

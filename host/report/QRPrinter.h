@@ -16,6 +16,18 @@ struct TPageRange {
     int Last = 0;
 };
 
+// The sides a paper may have, in report units: 10 mm to 5080 mm (200 inches, the largest page
+// a PDF holds).
+constexpr long double MinPaperSide = 100;
+constexpr long double MaxPaperSide = 50800;
+
+// A print job: how and where (the printer, copies, duplex, paper source and document name; or,
+// when Options.OutputFile is set, a PDF file instead of a printer) and which pages.
+struct TQRPrintJob {
+    TPrintOptions Options;
+    TPageRange Pages;
+};
+
 // Produces pages at a resolution in dots per inch (600 unless set). Page sizes are in report
 // units (tenths of a millimetre); the canvas draws in printer pixels. Pages are numbered from 1.
 // Misuse (a resolution that is not positive, a page that does not exist, drawing before the
@@ -23,6 +35,7 @@ struct TPageRange {
 class TQRPrinter {
 public:
     static constexpr int DefaultResolution = 600;
+    static constexpr int MaxPixels = 1 << 28;
 
     TQRPrinter();
     ~TQRPrinter();
@@ -34,7 +47,7 @@ public:
     void SetResolution(int Dpi);
 
     // The paper of the pages started later, in report units: A4 (2100 x 2970) unless set.
-    // EPrinterError when a size is not positive.
+    // EPrinterError when a side lies outside MinPaperSide..MaxPaperSide.
     long double PaperWidth() const { return FPaperWidth; }
     long double PaperLength() const { return FPaperLength; }
     void SetPaperSize(long double Width, long double Length);
@@ -50,7 +63,9 @@ public:
     void Clear();
 
     // Report units to printer pixels: the nearest integer of V * Resolution / 254, halves away
-    // from zero, computed in long double (NaN gives 0; beyond the range of int, the nearest int).
+    // from zero, computed in long double. NaN gives 0, and positions beyond ±MaxPixels (far
+    // outside any page) are held there, so that sums and differences of a few of them cannot
+    // overflow.
     int XPos(long double V) const { return ToPixels(V); }
     int YPos(long double V) const { return ToPixels(V); }
     int XSize(long double V) const { return ToPixels(V); }
@@ -66,10 +81,17 @@ public:
     void ExportPdf(const std::string& FileName, TPageRange Range = {}) const;
     std::vector<std::string> ExportPng(const std::string& Target, int Dpi = 0, TPageRange Range = {}) const;
     std::vector<std::string> ExportSvg(const std::string& Target, TPageRange Range = {}) const;
+    // The same into the files of a larger piece of work, which the caller commits.
+    void ExportPdf(TOutputFiles& Files, const std::string& FileName, TPageRange Range = {}) const;
+    std::vector<std::string> ExportPng(TOutputFiles& Files, const std::string& Target, int Dpi = 0, TPageRange Range = {}) const;
+    std::vector<std::string> ExportSvg(TOutputFiles& Files, const std::string& Target, TPageRange Range = {}) const;
     // The text form of the pages (docs/recorded-pages.md), numbered as in the document.
     void ExportOps(std::ostream& Out, TPageRange Range = {}) const;
     std::string OpsText(TPageRange Range = {}) const;
     void Print(const TPrintOptions& Options = {}, TPageRange Range = {}) const;
+    // Carries out a print job: its pages on the printer, or into its output file as ExportPdf
+    // writes them (among Files when given, which the caller commits).
+    void Print(const TQRPrintJob& Job, TOutputFiles* Files = nullptr) const;
 
 private:
     int ToPixels(long double V) const;

@@ -93,8 +93,10 @@ void TQRPage::SetValue(int Index, TReportUnits Value)
     if (Index < 0 || Index > 6) throw EConvertError("Page value index out of range (" + IntToStr(Index) + ")");
     if (!std::isfinite(static_cast<double>(Value)) || Value < 0)
         throw EConvertError("A page value cannot be negative (" + FloatToStr(Value) + ")");
-    if ((Index == ValueWidth || Index == ValueLength) && Value <= 0)
-        throw EConvertError("The paper's width and length must be positive");
+    if ((Index == ValueWidth || Index == ValueLength) && (Value < MinPaperSide || Value > MaxPaperSide))
+        throw EConvertError(std::string("The paper's ") + (Index == ValueWidth ? "width" : "length") + " must lie between " +
+                            FloatToStr(MinPaperSide / 10) + " and " + FloatToStr(MaxPaperSide / 10) + " mm, not " +
+                            FloatToStr(Value / 10) + " mm");
     FValues[Index] = Value;
     if (FOwner) FOwner->Invalidate();
 }
@@ -211,6 +213,12 @@ TQRProgressEvent& ProgressHandlerSlot()
     return Handler;
 }
 
+TQRWarningEvent& WarningHandlerSlot()
+{
+    static TQRWarningEvent Handler;
+    return Handler;
+}
+
 }  // namespace
 
 void SetQRPreviewHandler(TQRPreviewHandler Handler)
@@ -231,6 +239,16 @@ void SetQRProgressHandler(TQRProgressEvent Handler)
 const TQRProgressEvent& QRProgressHandler()
 {
     return ProgressHandlerSlot();
+}
+
+void SetQRWarningHandler(TQRWarningEvent Handler)
+{
+    WarningHandlerSlot() = std::move(Handler);
+}
+
+const TQRWarningEvent& QRWarningHandler()
+{
+    return WarningHandlerSlot();
 }
 
 // ---- TCustomQuickRep ------------------------------------------------------------------------
@@ -353,6 +371,13 @@ std::optional<TQREvResult> TCustomQuickRep::ResolveName(const std::string& Name)
     return std::nullopt;
 }
 
+void TCustomQuickRep::Warning(TComponent& Component, const std::string& Message)
+{
+    if (FState != qrPreparing) return;
+    const TQRWarningEvent& Tell = OnWarning ? OnWarning : QRWarningHandler();
+    if (Tell && FWarned.emplace(&Component, Message).second) Tell(*this, Component, Message);
+}
+
 // ---- production -----------------------------------------------------------------------------
 
 struct TCustomQuickRep::TProduction {
@@ -388,6 +413,27 @@ struct TCustomQuickRep::TProduction {
             if (!dynamic_cast<TQRGroup*>(B) && !IsGroupFooter(B)) ByType[B->BandType()].push_back(B);
         }
         for (TQRCustomBand* B : OfType(rbPageFooter)) FooterHeight += B->Size().Height();
+        for (TQRChildBand* C : Children) CheckChild(C);
+    }
+
+    // Tells of a child band that can never print: one with no parent band, a parent that is not
+    // a band of this report, or a chain of parents that comes back to itself.
+    void CheckChild(TQRChildBand* C)
+    {
+        std::vector<const TQRCustomBand*> Chain{C};
+        for (const TQRCustomBand* B = C->ParentBand();; ) {
+            if (!B) return R.Warning(*C, "a child band with no ParentBand never prints");
+            if (B->Parent() != &R) return R.Warning(*C, "its ParentBand " + B->Name() + " is not a band of this report: it never prints");
+            if (std::find(Chain.begin(), Chain.end(), B) != Chain.end()) {
+                std::string Path;
+                for (const TQRCustomBand* Link : Chain) Path += Link->Name() + " -> ";
+                return R.Warning(*C, "its ParentBand references form a cycle (" + Path + B->Name() + "): it never prints");
+            }
+            const auto* Child = dynamic_cast<const TQRChildBand*>(B);
+            if (!Child) return;
+            Chain.push_back(B);
+            B = Child->ParentBand();
+        }
     }
 
     const std::vector<TQRCustomBand*>& OfType(TQRBandType Type) const { return ByType[Type]; }
@@ -617,6 +663,7 @@ void TCustomQuickRep::Prepare()
         FPageNumber = 0;
         FRecordNumber = 0;
         FFunctionEvaluators.clear();
+        FWarned.clear();
         if (DS && !DS->Active()) {
             DS->Open();
             OpenedHere = true;
@@ -653,23 +700,29 @@ void TCustomQuickRep::Print()
     if (FState != qrIdle) return;
     const TQRPrinter* Before = FQRPrinter.get();
     Prepare();
-    if (!FQRPrinter || FQRPrinter.get() == Before || FQRPrinter->PageCount() == 0) return;
-    TPageRange Range;
-    Range.First = std::max(1, FPrinterSettings.FirstPage);
-    Range.Last = FPrinterSettings.LastPage;
-    if (Range.First > FQRPrinter->PageCount()) return;
-    if (Range.Last > FQRPrinter->PageCount()) Range.Last = 0;
-    if (!FPrinterSettings.OutputFile.empty()) {
-        FQRPrinter->ExportPdf(FPrinterSettings.OutputFile, Range);
-        return;
+    if (!FQRPrinter || FQRPrinter.get() == Before) return;
+    if (const std::optional<TQRPrintJob> Job = PrintJob()) FQRPrinter->Print(*Job);
+}
+
+std::optional<TQRPrintJob> TCustomQuickRep::PrintJob(const TPageRange* Pages) const
+{
+    const int Count = FQRPrinter ? FQRPrinter->PageCount() : 0;
+    TQRPrintJob Job;
+    if (Pages) {
+        Job.Pages = *Pages;
+    } else {
+        Job.Pages.First = std::max(1, FPrinterSettings.FirstPage);
+        Job.Pages.Last = FPrinterSettings.LastPage;
     }
-    TPrintOptions Options;
-    Options.PrinterName = FPrinterSettings.PrinterName;
-    Options.Copies = FPrinterSettings.Copies;
-    Options.Duplex = FPrinterSettings.Duplex ? TDuplexMode::LongSide : TDuplexMode::None;
-    Options.PaperSource = FPrinterSettings.OutputBin;  // the trays are numbered alike
-    Options.DocumentName = FReportTitle.empty() ? Name() : FReportTitle;
-    FQRPrinter->Print(Options, Range);
+    if (Count == 0 || Job.Pages.First > Count) return std::nullopt;
+    if (Job.Pages.Last > Count) Job.Pages.Last = 0;
+    Job.Options.PrinterName = FPrinterSettings.PrinterName;
+    Job.Options.Copies = FPrinterSettings.Copies;
+    Job.Options.Duplex = FPrinterSettings.Duplex ? TDuplexMode::LongSide : TDuplexMode::None;
+    Job.Options.PaperSource = FPrinterSettings.OutputBin;  // the trays are numbered alike
+    Job.Options.DocumentName = FReportTitle.empty() ? Name() : FReportTitle;
+    Job.Options.OutputFile = FPrinterSettings.OutputFile;
+    return Job;
 }
 
 void TCustomQuickRep::Paint(TCanvas& Canvas)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,14 @@ using TQRProgressEvent = std::function<void(TCustomQuickRep& Report, int PageNum
 void SetQRProgressHandler(TQRProgressEvent Handler);
 const TQRProgressEvent& QRProgressHandler();
 
+// Told of what a production cannot do as the report asks (an expression whose result is an error,
+// a band that can never print, a data-field text with no data set): the report, the component
+// concerned and a one-line message. Each production tells of each component and message once.
+using TQRWarningEvent = std::function<void(TCustomQuickRep& Report, TComponent& Component, const std::string& Message)>;
+// Told of the warnings of every report that has no OnWarning of its own. Empty: none.
+void SetQRWarningHandler(TQRWarningEvent Handler);
+const TQRWarningEvent& QRWarningHandler();
+
 // Shows a report's pages: the preview window, or whatever a program puts in its place (an
 // exporter). Called by Preview with the report whose QRPrinter() holds the pages just produced;
 // returns when the preview is over.
@@ -172,6 +181,7 @@ public:
     TQRReportBeforePrintEvent BeforePrint;
     TNotifyEvent AfterPrint;
     TQRProgressEvent OnProgress;
+    TQRWarningEvent OnWarning;
 
     // The resolution of the printers that productions make (600 unless set).
     int Resolution() const { return FResolution; }
@@ -189,6 +199,11 @@ public:
     // Produces the report anew and prints it: on the printer the settings name, or into the PDF
     // file of PrinterSettings.OutputFile; the settings' page range is honoured.
     void Print();
+    // The print job of the current printer's pages as PrinterSettings ask for it: its printer,
+    // copies, duplex, paper source (OutputBin) and output file, the report's title (or name) as
+    // the document's, and the pages FirstPage to LastPage (Pages instead, when given), cut to
+    // the pages there are. Nothing when there are no pages or the range starts past them.
+    std::optional<TQRPrintJob> PrintJob(const TPageRange* Pages = nullptr) const;
 
     // The number of the page being produced (after a production: the number of pages).
     int PageNumber() const { return FPageNumber; }
@@ -210,6 +225,9 @@ public:
     // The value of a name in an expression of this report: a named function, a field of DataSet,
     // or Table.Field for a data set of the report's owner.
     std::optional<TQREvResult> ResolveName(const std::string& Name);
+    // Tells OnWarning (or the warning handler) of a problem of Component during a production,
+    // once a production for each component and message; outside a production, nothing.
+    void Warning(TComponent& Component, const std::string& Message);
 
     void Paint(TCanvas& Canvas) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -238,6 +256,7 @@ private:
     TDateTime FProductionTime = 0;
     TDateTime FFixedTime = 0;
     int FFunctionDepth = 0;
+    std::set<std::pair<const TComponent*, std::string>> FWarned;
     std::vector<std::unique_ptr<TQREvaluator>> FFunctionEvaluators;
 };
 

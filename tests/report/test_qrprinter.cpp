@@ -37,9 +37,10 @@ TEST(QRPrinter, ConversionsRoundHalvesAwayFromZero)
             EXPECT_EQ(P.YSize(V), C.Expected[I]);
         }
     }
-    // Values beyond pixels: the nearest int, and NaN gives 0.
-    EXPECT_EQ(P.XPos(1e30L), std::numeric_limits<int>::max());
-    EXPECT_EQ(P.XPos(-1e30L), std::numeric_limits<int>::min());
+    // Positions far outside any page are held at MaxPixels, so that their sums cannot overflow;
+    // NaN gives 0.
+    EXPECT_EQ(P.XPos(1e30L), TQRPrinter::MaxPixels);
+    EXPECT_EQ(P.XPos(-1e30L), -TQRPrinter::MaxPixels);
     EXPECT_EQ(P.XPos(std::numeric_limits<long double>::quiet_NaN()), 0);
 }
 
