@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <set>
 
 #include "DBTables.h"
 #include "PageOutput.h"
@@ -36,22 +37,20 @@ std::string Quoted(const std::string& S)
     return "'" + S + "'";
 }
 
-// A printf page number in a PNG or SVG target ("p%03d.png"), as the exporters read it.
-bool IsPagePattern(const std::string& Target)
-{
-    for (size_t P = Target.find('%'); P != std::string::npos; P = Target.find('%', P + 1)) {
-        size_t E = P + 1;
-        while (E < Target.size() && std::isdigit(static_cast<unsigned char>(Target[E]))) ++E;
-        if (E < Target.size() && Target[E] == 'd') return true;
-    }
-    return false;
-}
-
-// The target handed to the PNG and SVG exporters: a pattern as it is, a folder with a '/'.
+// The target handed to the PNG and SVG exporters: a pattern or standard output as it is, a
+// folder with a '/'.
 std::string FolderTarget(const std::string& Folder)
 {
-    if (IsPagePattern(Folder) || Folder.back() == '/') return Folder;
+    if (Folder == "-" || IsPageFilePattern(Folder) || Folder.back() == '/') return Folder;
     return Folder + "/";
+}
+
+// A target that exists and is neither a file nor a folder (a device, a FIFO): written straight into.
+bool IsSpecialFile(const std::string& Name)
+{
+    std::error_code Ec;
+    const fs::file_status S = fs::status(Name, Ec);
+    return !Ec && fs::exists(S) && !fs::is_regular_file(S) && !fs::is_directory(S);
 }
 
 fs::path ParentOf(const fs::path& P)
@@ -73,7 +72,7 @@ void CheckWritableFolder(const std::string& What, const fs::path& Folder)
 
 void CheckOutputFile(const std::string& File)
 {
-    if (File.empty()) return;
+    if (File.empty() || File == "-" || IsSpecialFile(File)) return;
     std::error_code Ec;
     if (fs::is_directory(File, Ec)) throw ERenderError("cannot write " + Quoted(File) + ": it is a folder");
     CheckWritableFolder(Quoted(File), ParentOf(File));
@@ -83,8 +82,8 @@ void CheckOutputFile(const std::string& File)
 // writable folder in which it can be made.
 void CheckOutputFolder(const std::string& Target)
 {
-    if (Target.empty()) return;
-    fs::path Folder = IsPagePattern(Target) ? ParentOf(Target) : fs::path(Target);
+    if (Target.empty() || Target == "-") return;
+    fs::path Folder = IsPageFilePattern(Target) ? ParentOf(Target) : fs::path(Target);
     std::error_code Ec;
     if (fs::exists(Folder, Ec)) {
         if (!fs::is_directory(Folder, Ec))
@@ -98,49 +97,13 @@ void CheckOutputFolder(const std::string& Target)
     CheckWritableFolder("pages into " + Quoted(Folder.string()), Ancestor);
 }
 
-// The files a render wrote; removed again unless the render completes.
-class TWrittenFiles {
-public:
-    ~TWrittenFiles()
-    {
-        if (FKeep) return;
-        for (const std::string& F : FFiles) std::remove(F.c_str());
-    }
-    void Add(const std::string& File) { FFiles.push_back(File); }
-    void Add(const std::vector<std::string>& Files) { FFiles.insert(FFiles.end(), Files.begin(), Files.end()); }
-    const std::vector<std::string>& Files() const { return FFiles; }
-    void Keep() { FKeep = true; }
-
-private:
-    std::vector<std::string> FFiles;
-    bool FKeep = false;
-};
-
-// Writes the text form of the pages to a file through a temporary file renamed into place.
-void WriteOpsFile(const TQRPrinter& P, const std::string& File, TPageRange Range)
+// Writes the text form of the pages into the render's files.
+void WriteOpsFile(const TQRPrinter& P, TOutputFiles& Files, const std::string& File, TPageRange Range)
 {
-    const fs::path Path(File);
-    const std::string Temp = (ParentOf(Path) / ("." + Path.filename().string() + ".tmp-" + std::to_string(::getpid()))).string();
-    {
-        std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
-        if (!Out) throw EOutputError("Cannot create file \"" + File + "\"");
-        try {
-            P.ExportOps(Out, Range);
-        } catch (...) {
-            Out.close();
-            std::remove(Temp.c_str());
-            throw;
-        }
-        Out.close();
-        if (!Out) {
-            std::remove(Temp.c_str());
-            throw EOutputError("Cannot write file \"" + File + "\"");
-        }
-    }
-    if (std::rename(Temp.c_str(), File.c_str()) != 0) {
-        std::remove(Temp.c_str());
-        throw EOutputError("Cannot create file \"" + File + "\"");
-    }
+    std::ofstream Out(Files.Add(File), std::ios::binary | std::ios::trunc);
+    P.ExportOps(Out, Range);
+    Out.close();
+    if (!Out) throw EOutputError("Cannot write file \"" + File + "\"");
 }
 
 // Puts a global handler back when it goes.
@@ -266,6 +229,10 @@ std::unique_ptr<TRecordedPage> PaintDesign(TControl& Control)
 
 void CheckOutputs(const TRenderOptions& O)
 {
+    int ToStandardOutput = 0;
+    for (const std::string* Name : {&O.PdfFile, &O.OpsFile, &O.PngFolder, &O.SvgFolder, &O.DesignFile})
+        ToStandardOutput += *Name == "-";
+    if (ToStandardOutput > 1) throw ERenderError("only one output can go to standard output ('-')");
     CheckOutputFile(O.PdfFile);
     if (O.OpsFile != "-") CheckOutputFile(O.OpsFile);
     CheckOutputFile(O.DesignFile);
@@ -278,19 +245,40 @@ void CheckOutputs(const TRenderOptions& O)
 
 TRenderResult RenderReport(TCustomQuickRep& Report, const TRenderOptions& O)
 {
-    if (O.OpsFile == "-" && !O.OpsStream) throw ERenderError("no stream for the text form of the pages");
+    const bool ToStandardOutput =
+        O.PdfFile == "-" || O.OpsFile == "-" || O.PngFolder == "-" || O.SvgFolder == "-" || O.DesignFile == "-";
+    if (ToStandardOutput && !O.StandardOutput) throw ERenderError("no stream for the output to standard output ('-')");
     if (O.Dpi > 0) Report.SetResolution(O.Dpi);
     TRenderResult Result;
     Result.ReportName = Report.Name();
-    TWrittenFiles Written;
+    TOutputFiles Files(O.StandardOutput);
+
+    // Warnings of the production, each once (a counting report produces twice); under Strict the
+    // first one stops the render before anything is written.
+    std::set<std::pair<std::string, std::string>> Told;
+    std::string FirstWarning;
+    auto Warn = [&](const std::string& Message) {
+        if (FirstWarning.empty()) FirstWarning = Message;
+        if (O.Warning) O.Warning(Message);
+    };
+    const TQRWarningEvent OnWarning = [&](TCustomQuickRep&, TComponent& Component, const std::string& Message) {
+        const std::string Name = Component.GetNamePath().empty() ? Component.ClassName() : Component.GetNamePath();
+        if (Told.emplace(Name, Message).second) Warn(Name + ": " + Message);
+    };
+    auto CheckStrict = [&]() {
+        if (O.Strict && !FirstWarning.empty())
+            throw ERenderError("a warning is an error with --strict (" + FirstWarning + ")");
+    };
 
     if (!O.DesignFile.empty()) {
+        CheckStrict();
         const auto Design = PaintDesign(Report);
         const TRecordedPage* Pages[] = {Design.get()};
-        Written.Add(ExportPng(Pages, O.DesignFile));
+        ExportPng(Pages, Files, O.DesignFile);
     }
 
     auto Write = [&](TCustomQuickRep& R) {
+        CheckStrict();
         const TQRPrinter* P = R.QRPrinter();
         const int Count = P ? P->PageCount() : 0;
         Result.PageCount = Count;
@@ -301,64 +289,53 @@ TRenderResult RenderReport(TCustomQuickRep& Report, const TRenderOptions& O)
                                ", no page " + IntToStr(Range.First));
         if (Range.Last > Count) Range.Last = 0;
         const int Pages = (Range.Last == 0 ? Count : Range.Last) - Range.First + 1;
+        for (const std::string* Target : {&O.PngFolder, &O.SvgFolder})
+            if (*Target == "-" && Pages != 1)
+                throw ERenderError("standard output takes one page image, and report " + Quoted(R.Name()) + " has " +
+                                   IntToStr(Pages) + " pages to write (choose one with --pages)");
         auto Stage = [&](const std::string& What) {
             if (O.Stage) O.Stage(What, Pages);
         };
-        if (!O.OpsFile.empty()) Stage(O.OpsFile == "-" ? "the text form" : "the text form " + Quoted(O.OpsFile));
-        if (O.OpsFile == "-") {
-            P->ExportOps(*O.OpsStream, Range);
-            O.OpsStream->flush();
-            if (!*O.OpsStream) throw ERenderError("cannot write the text form of the pages to standard output");
-        } else if (!O.OpsFile.empty()) {
-            WriteOpsFile(*P, O.OpsFile, Range);
-            Written.Add(O.OpsFile);
+        auto Named = [&](const std::string& What, const std::string& Target) {
+            return Target == "-" ? What + " to standard output" : What + " " + Quoted(Target);
+        };
+        if (!O.OpsFile.empty()) {
+            Stage(Named("the text form", O.OpsFile));
+            WriteOpsFile(*P, Files, O.OpsFile, Range);
         }
         if (!O.PdfFile.empty()) {
-            Stage("PDF " + Quoted(O.PdfFile));
-            P->ExportPdf(O.PdfFile, Range);
-            Written.Add(O.PdfFile);
+            Stage(Named("PDF", O.PdfFile));
+            P->ExportPdf(Files, O.PdfFile, Range);
         }
         if (!O.PngFolder.empty()) {
-            Stage("PNG files in " + Quoted(O.PngFolder));
-            Written.Add(P->ExportPng(FolderTarget(O.PngFolder), 0, Range));
+            Stage(O.PngFolder == "-" ? "PNG to standard output" : "PNG files in " + Quoted(O.PngFolder));
+            P->ExportPng(Files, FolderTarget(O.PngFolder), 0, Range);
         }
         if (!O.SvgFolder.empty()) {
-            Stage("SVG files in " + Quoted(O.SvgFolder));
-            Written.Add(P->ExportSvg(FolderTarget(O.SvgFolder), Range));
+            Stage(O.SvgFolder == "-" ? "SVG to standard output" : "SVG files in " + Quoted(O.SvgFolder));
+            P->ExportSvg(Files, FolderTarget(O.SvgFolder), Range);
         }
+        // The printer last: a print cannot be taken back, the files can until they are committed.
         if (O.Print) {
             Stage("the printer");
-            const TQRPrinterSettings& S = R.PrinterSettings();
-            TPageRange PrintRange = Range;
-            if (!O.PagesGiven) {
-                PrintRange.First = std::max(1, S.FirstPage);
-                PrintRange.Last = S.LastPage > Count ? 0 : S.LastPage;
-                if (PrintRange.First > Count) return;  // the settings ask for pages the report does not have
-            }
-            if (!S.OutputFile.empty()) {
-                P->ExportPdf(S.OutputFile, PrintRange);
-                Written.Add(S.OutputFile);
-            } else {
-                TPrintOptions Options;
-                Options.PrinterName = S.PrinterName;
-                Options.Copies = S.Copies;
-                Options.Duplex = S.Duplex ? TDuplexMode::LongSide : TDuplexMode::None;
-                Options.DocumentName = R.ReportTitle().empty() ? R.Name() : R.ReportTitle();
-                P->Print(Options, PrintRange);
-            }
+            if (const std::optional<TQRPrintJob> Job = R.PrintJob(O.PagesGiven ? &Range : nullptr)) P->Print(*Job, &Files);
         }
     };
 
     bool Ran;
-    if (O.Progress) {
-        THandlerScope Scope(O.Progress, &SetQRProgressHandler, &QRProgressHandler);
-        Ran = PreviewReport(Report, Write);
-    } else {
-        Ran = PreviewReport(Report, Write);
+    {
+        THandlerScope WarningScope(OnWarning, &SetQRWarningHandler, &QRWarningHandler);
+        if (O.Progress) {
+            THandlerScope Scope(O.Progress, &SetQRProgressHandler, &QRProgressHandler);
+            Ran = PreviewReport(Report, Write);
+        } else {
+            Ran = PreviewReport(Report, Write);
+        }
     }
     if (!Ran) throw ERenderError("report " + Quoted(Report.Name()) + " produced nothing (its BeforePrint said no)");
-    Written.Keep();
-    Result.Files = Written.Files();
+    for (const std::string& Target : Files.Targets())
+        if (Target != "-") Result.Files.push_back(Target);
+    Files.Commit();
     return Result;
 }
 
@@ -366,7 +343,13 @@ TRenderResult RenderReportFile(const std::string& FormFile, const TRenderOptions
 {
     RegisterRenderClasses();
     CheckOutputs(Options);
-    std::unique_ptr<TComponent> Root = ReadReportForm(FormFile, Options.DataDir, Options.Warning);
+    std::string FirstWarning;
+    std::unique_ptr<TComponent> Root = ReadReportForm(FormFile, Options.DataDir, [&](const std::string& W) {
+        if (FirstWarning.empty()) FirstWarning = W;
+        if (Options.Warning) Options.Warning(W);
+    });
+    if (Options.Strict && !FirstWarning.empty())
+        throw ERenderError(FormFile + ": a warning is an error with --strict (" + FirstWarning + ")");
     TCustomQuickRep* Found = nullptr;
     try {
         Found = &FindReport(*Root, Options.ReportName);

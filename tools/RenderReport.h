@@ -64,20 +64,25 @@ struct TRenderOptions {
     std::string ReportName;  // empty: the first report of the form
     std::string DataDir;     // where tables look for their files; empty: as the form says
     int Dpi = 0;             // the printer's resolution; 0: the report's own (600 unless set)
+    // Outputs. Each may be "-", standard output (StandardOutput), one of them at a time; a PNG or
+    // SVG there is one page.
     std::string PdfFile;     // one PDF of the pages
     // Folders for one PNG (at the printer's resolution) or one SVG a page, page-001.png ...,
     // created when missing; a name with a printf number ("out/p%03d.png") is a pattern instead.
     std::string PngFolder;
     std::string SvgFolder;
-    // The text form of the pages; "-" writes it to OpsStream.
-    std::string OpsFile;
-    std::ostream* OpsStream = nullptr;
+    std::string OpsFile;     // the text form of the pages
     std::string DesignFile;  // a PNG of the design view (PaintDesign)
+    std::ostream* StandardOutput = nullptr;
     TPageRange Pages;        // the pages written and printed; Last 0: to the last page
     bool PagesGiven = false;  // Pages was asked for (otherwise --print honours the printer settings)
     // Print on the printer of the report's PrinterSettings (or into its OutputFile as PDF).
     bool Print = false;
+    // Told of each warning: of the form's reading, and of the production (an expression whose
+    // result is an error, a band that can never print...), each component and message once.
     TRenderWarning Warning;
+    // A warning is an error: the render stops with ERenderError and writes nothing.
+    bool Strict = false;
     // Told of the production's progress (as SetQRProgressHandler); empty: nothing.
     TQRProgressEvent Progress;
     // Told before each output of the pages is written ("PDF 'x.pdf'"), with the number of pages.
@@ -94,9 +99,10 @@ struct TRenderResult {
 // SVG folders, can be made) and takes files. ERenderError naming the output.
 void CheckOutputs(const TRenderOptions& Options);
 
-// Produces Report (at Options.Dpi when set) and writes what Options ask for. On any error the
-// files this call wrote are removed again before the error passes on (ERenderError, or the
-// report's, table's or exporter's own error).
+// Produces Report (at Options.Dpi when set) and writes what Options ask for, every output under
+// a temporary name first (TOutputFiles): only when all of them are complete are they put in
+// place. On any error every output is as it was before the call (ERenderError, or the report's,
+// table's or exporter's own error).
 TRenderResult RenderReport(TCustomQuickRep& Report, const TRenderOptions& Options);
 
 // All of it for a form file: registers the classes, checks the outputs, reads the form, finds

@@ -1,7 +1,7 @@
 // vela-render: produces the report of a stored form without a window and writes its pages.
 //
 //   vela-render FORM [--report NAME] [--data DIR] [--dpi N] [--pdf FILE] [--png DIR] [--svg DIR]
-//                    [--ops FILE|-] [--design FILE.png] [--pages A-B] [--print]
+//                    [--ops FILE|-] [--design FILE.png] [--pages A-B] [--print] [--strict]
 //
 // Exit status: 0 done, 1 an error (one line "vela-render: <message>" on standard error, and no
 // output file of the run left behind), 2 bad usage (the usage on standard error).
@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,12 +34,15 @@ const char* const Usage =
     "  --pdf FILE         write the pages as one PDF\n"
     "  --png DIR          write one PNG a page at the printer's resolution: DIR/page-001.png ...\n"
     "  --svg DIR          write one SVG a page: DIR/page-001.svg ...\n"
-    "  --ops FILE|-       write the pages' display lists as text (- : standard output)\n"
+    "  --ops FILE         write the pages' display lists as text\n"
     "  --design FILE.png  write the report as a designer shows it (96 dpi)\n"
     "  --pages A-B        write and print pages A to B only (A, A-, A-B)\n"
     "  --print            print on the printer of the report's printer settings\n"
+    "  --strict           treat every warning as an error (nothing is written)\n"
     "  --help             show this text\n"
     "\n"
+    "An output named - goes to standard output (one of them; a PNG or SVG there is one page).\n"
+    "Outputs are put in place only when all of them are complete.\n"
     "Without an output option the report is produced and its page count shown.\n";
 
 struct EUsage {
@@ -175,6 +179,8 @@ int main(int Argc, char** Argv)
                 Options.PagesGiven = true;
             } else if (Arg == "--print" && !HasValue) {
                 Options.Print = true;
+            } else if (Arg == "--strict" && !HasValue) {
+                Options.Strict = true;
             } else if (Arg.size() > 1 && Arg[0] == '-' && Arg != "-") {
                 throw EUsage{"unknown option " + Arg};
             } else if (Form.empty()) {
@@ -191,7 +197,9 @@ int main(int Argc, char** Argv)
 
     qInstallMessageHandler(QtMessage);
     std::ios::sync_with_stdio(false);  // the text form may be long; nothing else goes to standard output
-    Options.OpsStream = &std::cout;
+    Options.StandardOutput = &std::cout;
+    // A reader that goes away (a closed pipe) is a write error to report, not a signal that kills.
+    std::signal(SIGPIPE, SIG_IGN);
     Options.Warning = [](const std::string& W) { std::fprintf(stderr, "vela-render: warning: %s\n", OneLine(W).c_str()); };
     TProgressLine Progress;
     if (::isatty(STDERR_FILENO)) {

@@ -225,6 +225,30 @@ TEST_F(PreviewTest, PrintFromWindowProducesReportAgain)
     EXPECT_NE(Report->QRPrinter(), Shown);
 }
 
+// Print in the window sends the job the chosen settings make, paper source included, to the
+// printer (here the spooler hook that stands for it).
+TEST_F(PreviewTest, PrintFromWindowTakesThePaperSourceChosen)
+{
+    SetQRPrintSetupHook([&](TQRStandardPreview&, TQRPrinterSettings& S) {
+        S.PrinterName = "Office";
+        S.OutputBin = Cassette;
+        return true;
+    });
+    std::vector<TPrintOptions> Jobs;
+    SetPrintSpooler([&](TPageSpan, const TPrintOptions& O) { Jobs.push_back(O); });
+    Later([&] {
+        ASSERT_NE(ActiveQRPreview(), nullptr);
+        ActiveQRPreview()->PrintReport();
+        ActiveQRPreview()->Close();
+    });
+    Report->Preview();
+    SetPrintSpooler(nullptr);
+    ASSERT_EQ(Jobs.size(), 1u);
+    EXPECT_EQ(Jobs[0].PrinterName, "Office");
+    EXPECT_EQ(Jobs[0].PaperSource, static_cast<int>(Cassette));
+    EXPECT_EQ(Report->PrinterSettings().OutputBin, First);  // the report's own settings are kept
+}
+
 // Zoom steps and limits, the fit states, and hairlines that stay one screen pixel at every zoom.
 TEST_F(PreviewTest, ZoomKeepsHairlinesVisible)
 {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -53,3 +56,30 @@ public:
 private:
     TTempDir FDir;
 };
+
+// What vela-render did when run as a user runs it.
+struct TRun {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+// Runs vela-render with Args (already quoted where needed); its standard output and error go
+// through files in Work.
+inline TRun RunRender(const std::string& Args, const TTempDir& Work)
+{
+    const std::string Out = Work / ".stdout", Err = Work / ".stderr";
+    const std::string Command = std::string(VELA_RENDER) + " " + Args + " >'" + Out + "' 2>'" + Err + "'";
+    const int S = std::system(Command.c_str());
+    TRun R;
+    R.Status = WIFEXITED(S) ? WEXITSTATUS(S) : -1;
+    R.Out = ReadText(Out);
+    R.Err = ReadText(Err);
+    std::filesystem::remove(Out);
+    std::filesystem::remove(Err);
+    return R;
+}
+
+inline std::string Quote(const std::string& S)
+{
+    return "'" + S + "'";
+}

@@ -144,3 +144,30 @@ TEST_F(RenderLibrary, TheDesignViewPaintsEachControlAtItsBoundsAfterItsParent)
 }
 
 }  // namespace
+
+namespace {
+
+// vela-render --print builds its job as the report's own Print does: the printer settings'
+// paper source, copies and duplex reach the printer.
+TEST_F(RenderLibrary, PrintingTakesTheJobOfThePrinterSettings)
+{
+    auto Root = ReadReportForm(FormPath("every-printable.dfm"), Data->Path());
+    TCustomQuickRep& Report = FindReport(*Root);
+    TQRPrinterSettings& S = Report.PrinterSettings();
+    S.OutputBin = Tractor;
+    S.Copies = 3;
+    S.Duplex = true;
+    std::vector<TPrintOptions> Jobs;
+    SetPrintSpooler([&](TPageSpan, const TPrintOptions& O) { Jobs.push_back(O); });
+    TRenderOptions Options;
+    Options.Dpi = 96;
+    Options.Print = true;
+    RenderReport(Report, Options);
+    SetPrintSpooler(nullptr);
+    ASSERT_EQ(Jobs.size(), 1u);
+    EXPECT_EQ(Jobs[0].PaperSource, static_cast<int>(Tractor));
+    EXPECT_EQ(Jobs[0].Copies, 3);
+    EXPECT_EQ(Jobs[0].Duplex, TDuplexMode::LongSide);
+}
+
+}  // namespace

@@ -1,6 +1,4 @@
 // vela-render run as a user runs it: what it writes for a stored form, and how it fails.
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <regex>
 
@@ -10,31 +8,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-    int Status = -1;
-    std::string Out, Err;
-};
-
 class VelaRender : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Data = std::make_unique<TEmployeeFolder>("vela-render"); }
     static void TearDownTestSuite() { Data.reset(); }
 
-    // Runs the tool with Args (already quoted where needed).
-    TRun Render(const std::string& Args)
-    {
-        const std::string Out = Work / "stdout", Err = Work / "stderr";
-        const std::string Command = std::string(VELA_RENDER) + " " + Args + " >'" + Out + "' 2>'" + Err + "'";
-        const int S = std::system(Command.c_str());
-        TRun R;
-        R.Status = WIFEXITED(S) ? WEXITSTATUS(S) : -1;
-        R.Out = ReadText(Out);
-        R.Err = ReadText(Err);
-        fs::remove(Out);
-        fs::remove(Err);
-        return R;
-    }
-    static std::string Q(const std::string& S) { return "'" + S + "'"; }
+    TRun Render(const std::string& Args) { return RunRender(Args, Work); }
+    static std::string Q(const std::string& S) { return Quote(S); }
     std::string Every() const { return Q(FormPath("every-printable.dfm")) + " --data " + Q(Data->Path()); }
 
     static std::unique_ptr<TEmployeeFolder> Data;
