@@ -78,6 +78,9 @@ bool IsAggregate(TOp Op)
     return Op == TOp::Sum || Op == TOp::Count || Op == TOp::Min || Op == TOp::Max || Op == TOp::Average;
 }
 
+// Parentheses, function arguments, unary signs and NOT nest at most this deep.
+constexpr int MaxNesting = 256;
+
 struct TFunctionInfo {
     const char* Name;
     TOp Op;
@@ -238,6 +241,14 @@ private:
     bool IsSym(const char* S) const { return FTok.Kind == TTok::Sym && FTok.Text == S; }
     bool IsWord(const char* W) const { return FTok.Kind == TTok::Ident && SameText(FTok.Text, W); }
 
+    // Goes one level deeper, at the token that opens the level.
+    void Enter()
+    {
+        if (++FDepth > MaxNesting)
+            throw TSyntaxError("Expression nested too deeply (more than " + std::to_string(MaxNesting) + " levels)");
+    }
+    void Leave() { --FDepth; }
+
     static std::unique_ptr<TNode> Make(TOp Op, std::unique_ptr<TNode> A = nullptr, std::unique_ptr<TNode> B = nullptr)
     {
         auto N = std::make_unique<TNode>();
@@ -270,8 +281,11 @@ private:
     std::unique_ptr<TNode> ParseNot()
     {
         if (IsWord("NOT")) {
+            Enter();
             Advance();
-            return Make(TOp::Not, ParseNot());
+            auto N = Make(TOp::Not, ParseNot());
+            Leave();
+            return N;
         }
         return ParseCompare();
     }
@@ -313,13 +327,13 @@ private:
 
     std::unique_ptr<TNode> ParseUnary()
     {
-        if (IsSym("-")) {
+        if (IsSym("-") || IsSym("+")) {
+            const bool Minus = IsSym("-");
+            Enter();
             Advance();
-            return Make(TOp::Neg, ParseUnary());
-        }
-        if (IsSym("+")) {
-            Advance();
-            return ParseUnary();
+            auto N = ParseUnary();
+            Leave();
+            return Minus ? Make(TOp::Neg, std::move(N)) : std::move(N);
         }
         return ParsePrimary();
     }
@@ -347,9 +361,11 @@ private:
             return N;
         }
         if (IsSym("(")) {
+            Enter();
             Advance();
             auto N = ParseOr();
             if (!IsSym(")")) throw TSyntaxError("Missing ')' at position " + Where());
+            Leave();
             Advance();
             return N;
         }
@@ -375,6 +391,7 @@ private:
                 return N;
             }
             if (!F) throw TSyntaxError("Unknown function " + UpperCase(Name));
+            Enter();
             Advance();
             auto N = Make(F->Op);
             if (!IsSym(")")) {
@@ -388,6 +405,7 @@ private:
                 }
             }
             if (!IsSym(")")) throw TSyntaxError("Missing ')' at position " + Where());
+            Leave();
             Advance();
             if (static_cast<int>(N->Args.size()) != F->Arity)
                 throw TSyntaxError(std::string(F->Name) + " takes " + std::to_string(F->Arity) + " argument" +
@@ -415,6 +433,7 @@ private:
     const std::string& FText;
     size_t FPos = 0;
     TToken FTok;
+    int FDepth = 0;
 };
 
 // ---- evaluation -----------------------------------------------------------------------------

@@ -8,6 +8,9 @@
 // LOWER(s), COPY(s, start, count), INT(x), FRAC(x), SQRT(x), and the aggregates SUM(x), COUNT,
 // MIN(x), MAX(x), AVERAGE(x).
 //
+// Parentheses, function arguments, unary signs and NOT may nest at most 256 levels deep; deeper
+// nesting is a syntax error.
+//
 // Evaluation never throws: a syntax error, an unknown name, a type mismatch or a division by zero
 // is a result of the error kind whose text says what is wrong.
 #pragma once

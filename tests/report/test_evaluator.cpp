@@ -151,3 +151,106 @@ TEST(Expressions, AnyTextGivesAResult)
 }
 
 }  // namespace
+
+namespace {
+
+std::string Repeat(const std::string& S, int Times)
+{
+    std::string R;
+    R.reserve(S.size() * static_cast<size_t>(Times));
+    for (int I = 0; I < Times; ++I) R += S;
+    return R;
+}
+
+const char* const TooDeep = "Expression nested too deeply (more than 256 levels)";
+
+// Parentheses, function arguments, unary signs and NOT each open a level; 256 levels parse, and
+// anything deeper is refused at once, however deep, rather than exhausting the stack.
+TEST(Expressions, NestingDeeperThan256LevelsIsASyntaxError)
+{
+    struct TNesting {
+        const char* Open;
+        const char* Inner;
+        const char* Close;
+        const char* At256;  // the value with 256 levels
+    };
+    const TNesting Cases[] = {
+        {"(", "1", ")", "1"},
+        {"-", "1", "", "1"},
+        {"+", "1", "", "1"},
+        {"- ", "Qty", "", "7"},
+        {"NOT ", "True", "", "True"},
+        {"UPPER(", "'a'", ")", "A"},
+        {"IF(True, ", "1", ", 0)", "1"},
+        {"COPY(", "'abc'", ", 1, 2)", "ab"},
+        {"SQRT(", "1", ")", "1"},
+    };
+    for (const auto& C : Cases) {
+        for (int Levels : {256, 257, 10000}) {
+            const std::string Text = Repeat(C.Open, Levels) + C.Inner + Repeat(C.Close, Levels);
+            TQREvaluator E;
+            E.SetResolver(Fields);
+            E.SetExpression(Text);
+            const TQREvResult R = E.Value();
+            if (Levels == 256) {
+                EXPECT_EQ(E.SyntaxError(), "") << C.Open << " x" << Levels;
+                EXPECT_EQ(R.AsText(), C.At256) << C.Open << " x" << Levels;
+            } else {
+                EXPECT_EQ(E.SyntaxError(), TooDeep) << C.Open << " x" << Levels;
+                EXPECT_EQ(R.Kind, resError) << C.Open << " x" << Levels;
+                EXPECT_EQ(R.StrResult, TooDeep) << C.Open << " x" << Levels;
+            }
+        }
+    }
+
+    // Mixed constructs add up: each "-(" is two levels.
+    const std::string Mixed = Repeat("-(", 128) + "1" + Repeat(")", 128);
+    const struct {
+        std::string Expression;
+        const char* Result;
+    } Sums[] = {
+        {Mixed, "1"},
+        {"-" + Mixed, TooDeep},
+        {"NOT (" + Mixed + " = 1)", TooDeep},
+        {"SUM(" + Repeat("(", 255) + "Qty" + Repeat(")", 255) + ")", "0"},
+        {"SUM(" + Repeat("(", 256) + "Qty" + Repeat(")", 256) + ")", TooDeep},
+        // Errors come in the order of the text: a level too deep before a bad character...
+        {Repeat("(", 300) + "1 # 2" + Repeat(")", 300), TooDeep},
+        // ...and an unknown function before a level too deep.
+        {"FOO(" + Repeat("(", 300) + "1" + Repeat(")", 300) + ")", "Unknown function FOO"},
+        {Repeat("(", 256) + "1" + Repeat(")", 257), "Unexpected ')' at position 514"},
+    };
+    for (const auto& C : Sums) {
+        TQREvaluator E;
+        E.SetResolver(Fields);
+        E.SetExpression(C.Expression);
+        EXPECT_EQ(E.Value().AsText(), C.Result) << C.Expression.substr(0, 40);
+    }
+}
+
+// Syntax errors met in the same expression win in the order the parser meets them: the
+// arguments of a function first, then their number, then aggregates within aggregates.
+TEST(Expressions, WhichSyntaxErrorIsReported)
+{
+    const std::pair<const char*, const char*> Cases[] = {
+        {"SUM(COUNT + )", "Unexpected ')' at position 13"},
+        {"SUM(COUNT, 1)", "SUM takes 1 argument"},
+        {"SUM(COUNT)", "Aggregates cannot be nested"},
+        {"IF(SUM(1) > 0, COUNT, MAX(SUM(2)))", "Aggregates cannot be nested"},
+        {"SUM(FOO(1))", "Unknown function FOO"},
+        {"SUM(1 2)", "Missing ')' at position 7"},
+        {"IF(True, 1)", "IF takes 3 arguments"},
+        {"IF(True, 1, 2, 3)", "IF takes 3 arguments"},
+        {"COUNT(1)", "COUNT takes 0 arguments"},
+        {"(((1)", "Missing ')' at position 6"},
+    };
+    for (const auto& [Expression, Message] : Cases) {
+        TQREvaluator E;
+        E.SetExpression(Expression);
+        EXPECT_EQ(E.SyntaxError(), Message) << Expression;
+        EXPECT_EQ(E.Value().StrResult, Message) << Expression;
+        EXPECT_FALSE(E.HasAggregates()) << Expression;
+    }
+}
+
+}  // namespace
