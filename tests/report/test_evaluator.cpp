@@ -162,6 +162,12 @@ std::string Repeat(const std::string& S, int Times)
     return R;
 }
 
+// Count terms joined by Op: "T Op T Op ... T".
+std::string Chain(const std::string& Term, const std::string& Op, int Count)
+{
+    return Term + Repeat(Op + Term, Count - 1);
+}
+
 const char* const TooDeep = "Expression nested too deeply (more than 256 levels)";
 
 // Parentheses, function arguments, unary signs and NOT each open a level; 256 levels parse, and
@@ -250,6 +256,137 @@ TEST(Expressions, WhichSyntaxErrorIsReported)
         EXPECT_EQ(E.SyntaxError(), Message) << Expression;
         EXPECT_EQ(E.Value().StrResult, Message) << Expression;
         EXPECT_FALSE(E.HasAggregates()) << Expression;
+    }
+}
+
+// A long sequence of operators at one level parses, evaluates, accumulates, restarts and is freed
+// without going deeper along its length.
+TEST(Expressions, LongFlatChains)
+{
+    const int N = 100000;
+    const int M = 20000;  // for terms of several tokens, to keep the test quick
+    const struct {
+        std::string Expression;
+        TQREvResultType Kind;
+        std::string Text;  // for errors, the message
+    } Cases[] = {
+        {Chain("1", " + ", N), resInt, "100000"},
+        {"0" + Repeat(" - 1", N), resInt, "-100000"},
+        {Chain("1", "*", N), resInt, "1"},
+        {Chain("1", "/", N), resDouble, "1"},
+        {Chain("Qty", " + ", N), resInt, "700000"},
+        {Chain("'ab'", " + ", N), resString, Repeat("ab", N)},
+        {Chain("True", " AND ", N), resBool, "True"},
+        {Chain("False", " OR ", N) + " OR True", resBool, "True"},
+        {Chain("1 < 2", " AND ", M), resBool, "True"},
+        {Chain("IF(Active, 1, 1 / 0)", " + ", M), resInt, "20000"},
+        {Chain("1", "+", N / 2) + " + 'x' + " + Chain("1", "+", N / 2), resError, "Type mismatch: an integer + a string"},
+        {Chain("1", "+", N / 2) + " + Nobody + " + Chain("'a'", "+", N / 2), resError, "Unknown name Nobody"},
+    };
+    for (const auto& C : Cases) {
+        TQREvaluator E;
+        E.SetResolver(Fields);
+        E.SetExpression(C.Expression);
+        EXPECT_EQ(E.SyntaxError(), "") << C.Expression.substr(0, 40);
+        EXPECT_FALSE(E.HasAggregates());
+        for (int Round = 0; Round < 2; ++Round) {
+            const TQREvResult R = E.Value();
+            EXPECT_EQ(R.Kind, C.Kind) << C.Expression.substr(0, 40);
+            EXPECT_TRUE(R.AsText() == C.Text) << C.Expression.substr(0, 40) << " gave " << R.AsText().substr(0, 40);
+        }
+        E.Accumulate();
+        E.Reset();
+    }
+}
+
+TEST(Expressions, LongChainAsTheArgumentOfAnAggregate)
+{
+    TQREvaluator E;
+    E.SetResolver(Fields);
+    E.SetExpression("SUM(" + Chain("1", " + ", 100000) + ") + MAX(" + Chain("Qty", " + ", 10000) + ") + COUNT");
+    EXPECT_TRUE(E.HasAggregates());
+    for (int I = 0; I < 3; ++I) E.Accumulate();
+    EXPECT_EQ(E.Value().AsText(), "370003");  // 3 x 100000 + 70000 + 3
+    E.Reset();
+    EXPECT_EQ(E.Value().AsText(), "0");
+    E.Accumulate();
+    EXPECT_EQ(E.Value().AsText(), "170001");
+}
+
+// Names are resolved as evaluation reaches them: IF evaluates only the branch it takes, and the
+// first error ends the evaluation.
+TEST(Expressions, OnlyTheNamesEvaluationReachesAreResolved)
+{
+    std::string Resolved;
+    auto Resolver = [&](const std::string& Name) -> std::optional<TQREvResult> {
+        Resolved += (Resolved.empty() ? "" : " ") + Name;
+        static const std::map<std::string, TQREvResult> Values = {
+            {"Yes", TQREvResult::Bool(true)}, {"No", TQREvResult::Bool(false)}, {"A", TQREvResult::Int(1)},
+            {"B", TQREvResult::Int(2)},       {"C", TQREvResult::Int(3)},       {"Qty", TQREvResult::Int(7)},
+        };
+        auto It = Values.find(Name);
+        if (It == Values.end()) return std::nullopt;
+        return It->second;
+    };
+    const struct {
+        const char* Expression;
+        const char* Resolved;
+        const char* Text;
+    } Cases[] = {
+        {"IF(Yes, A, B + C)", "Yes A", "1"},
+        {"IF(No, A, B + C)", "No B C", "5"},
+        {"IF(Yes, IF(No, A, B), C) + IF(No, A, C)", "Yes No B No C", "5"},
+        {"IF(Yes, A, Missing)", "Yes A", "1"},
+        {"IF(Qty, A, B)", "Qty", "IF needs a Boolean condition, not an integer"},
+        {"IF(Missing, A, B)", "Missing", "Unknown name Missing"},
+        {"A + Missing + B * C", "A Missing", "Unknown name Missing"},
+        {"UPPER(A) + B", "A", "UPPER needs a string, not an integer"},
+        {"SUM(IF(No, A, B)) + A", "A", "1"},  // reading an aggregate does not evaluate its argument
+    };
+    for (const auto& C : Cases) {
+        TQREvaluator E;
+        E.SetResolver(Resolver);
+        E.SetExpression(C.Expression);
+        Resolved.clear();
+        EXPECT_EQ(E.Value().AsText(), C.Text) << C.Expression;
+        EXPECT_EQ(Resolved, C.Resolved) << C.Expression;
+    }
+
+    TQREvaluator E;
+    E.SetResolver(Resolver);
+    E.SetExpression("SUM(IF(No, A, B)) + MIN(IF(Yes, C, Missing)) + COUNT");
+    Resolved.clear();
+    E.Accumulate();
+    EXPECT_EQ(Resolved, "No B Yes C");
+    EXPECT_EQ(E.Value().AsText(), "6");
+}
+
+// A report function may refer to itself, to a depth: the resolver then evaluates the same
+// expression again while its evaluation is under way.
+TEST(Expressions, TheResolverMayEvaluateTheSameExpressionAgain)
+{
+    const struct {
+        const char* Expression;
+        TQREvResult Innermost;  // the name's value at the deepest level
+        const char* Text;
+    } Cases[] = {
+        {"1 + 2 * Again", TQREvResult::Int(1), "31"},
+        {"'(' + Again + ')'", TQREvResult::Str("x"), "((((x))))"},
+        {"IF(Again = Again, 'same', 'different')", TQREvResult::Str("x"), "same"},
+    };
+    for (const auto& C : Cases) {
+        TQREvaluator E;
+        int Depth = 0;
+        E.SetResolver([&](const std::string&) -> std::optional<TQREvResult> {
+            if (Depth == 3) return C.Innermost;
+            ++Depth;
+            const TQREvResult R = E.Value();
+            --Depth;
+            return R;
+        });
+        E.SetExpression(C.Expression);
+        EXPECT_EQ(E.Value().AsText(), C.Text) << C.Expression;
+        EXPECT_EQ(E.Value().AsText(), C.Text) << C.Expression;
     }
 }
 
