@@ -63,14 +63,27 @@ std::string TQREvResult::AsText() const
     return "";
 }
 
-// ---- syntax tree ----------------------------------------------------------------------------
+// ---- program --------------------------------------------------------------------------------
+//
+// An expression compiles to a flat postfix program that runs over a stack of values, so that
+// neither parsing nor evaluating a long sequence of operators recurses along its length.
+// IF(c, a, b) compiles to
+//     c  Test(to b)  a  Jump(past b)  b
+// so that only the branch taken is evaluated. Each aggregate keeps its running state and the
+// program of its argument in a list of its own; aggregates never nest, so accumulating and
+// restarting them are plain loops.
 
 namespace {
 
-enum class TOp {
-    Const, Ident, Neg, Not, And, Or, Eq, Ne, Lt, Gt, Le, Ge, Add, Sub, Mul, Div,
-    If, Str, Upper, Lower, Copy, Int, Frac, Sqrt,
-    Sum, Count, Min, Max, Average,
+enum class TOp : uint8_t {
+    Const,  // pushes constant Arg
+    Ident,  // pushes the value of name Arg
+    Neg, Not, And, Or, Eq, Ne, Lt, Gt, Le, Ge, Add, Sub, Mul, Div,
+    Str, Upper, Lower, Copy, Int, Frac, Sqrt,
+    Sum, Count, Min, Max, Average,  // push the value of aggregate Arg so far
+    Test,  // pops IF's condition and skips Arg instructions when it is False
+    Jump,  // skips Arg instructions
+    If,    // the function IF; compiles to Test and Jump
 };
 
 bool IsAggregate(TOp Op)
@@ -90,6 +103,16 @@ const TFunctionInfo Functions[] = {
     {"SUM", TOp::Sum, 1},     {"COUNT", TOp::Count, 0}, {"MIN", TOp::Min, 1},   {"MAX", TOp::Max, 1},
     {"AVERAGE", TOp::Average, 1},
 };
+
+// Parentheses, function arguments, unary signs and NOT nest at most this deep.
+constexpr int MaxNesting = 256;
+
+struct TInstr {
+    TOp Op;
+    uint32_t Arg;
+};
+
+using TCode = std::vector<TInstr>;
 
 // A number that no longer fits an integer result becomes floating-point.
 TQREvResult IntOrDouble(int64_t V)
@@ -114,28 +137,48 @@ const char* KindWord(TQREvResultType K)
     return "a value";
 }
 
-}  // namespace
+struct TAggregate {
+    TOp Op = TOp::Sum;
+    TCode Code;  // the argument; none for COUNT
+    size_t Need = 0;
 
-struct TQREvaluator::TNode {
-    TOp Op = TOp::Const;
-    TQREvResult Constant;
-    std::string Name;
-    std::vector<std::unique_ptr<TNode>> Args;
-
-    // Aggregate state.
     int64_t Count = 0;
     int64_t IntSum = 0;
     double DblSum = 0;
     bool AllInt = true;
     TQREvResult Extreme;  // MIN / MAX so far
     std::string Error;    // the first error met while accumulating
+
+    // The value so far.
+    void ValueInto(TQREvResult& R) const;
+    // Adds the argument's value for one more record.
+    void Add(const TQREvResult& V);
+    void Reset();
 };
 
-using TNode = TQREvaluator::TNode;
+// Where evaluation keeps its values: the slots from Top up are free.
+struct TStack {
+    std::vector<TQREvResult>& Slots;
+    size_t& Top;
+};
+
+struct TCompiled {
+    TCode Code;
+    size_t Need = 0;
+    std::vector<TQREvResult> Constants;
+    std::vector<std::string> Names;
+    std::vector<TAggregate> Aggregates;
+
+    // Runs a program of this expression and gives its result, or the first error met, which
+    // stops the run: an error is the result of every operation that uses it. The result
+    // lives in a free slot of the stack, until the next run.
+    TQREvResult& Run(const TCode& Program, size_t ProgramNeed, TStack Stack, const TQREvaluator::TResolver& Resolve) const;
+};
+
+// The stack slots a program needs at most.
+size_t StackNeed(const TCode& Code);
 
 // ---- parser ---------------------------------------------------------------------------------
-
-namespace {
 
 class TSyntaxError : public std::exception {
 public:
@@ -152,16 +195,19 @@ struct TToken {
     size_t Pos = 0;
 };
 
+// Recursive descent, one function a precedence level; it recurses only into a nested level,
+// which MaxNesting bounds. The program comes out in postfix order as the parser goes.
 class TParser {
 public:
-    explicit TParser(const std::string& Text) : FText(Text) { Advance(); }
+    TParser(const std::string& Text, TCompiled& Out) : FText(Text), FOut(Out) { Advance(); }
 
-    std::unique_ptr<TNode> Parse()
+    void Parse()
     {
         if (FTok.Kind == TTok::End) throw TSyntaxError("Empty expression");
-        auto N = ParseOr();
+        ParseOr();
         if (FTok.Kind != TTok::End) throw TSyntaxError("Unexpected '" + FTok.Text + "' at position " + Where());
-        return N;
+        FOut.Need = StackNeed(FOut.Code);
+        for (TAggregate& A : FOut.Aggregates) A.Need = StackNeed(A.Code);
     }
 
 private:
@@ -238,148 +284,177 @@ private:
     bool IsSym(const char* S) const { return FTok.Kind == TTok::Sym && FTok.Text == S; }
     bool IsWord(const char* W) const { return FTok.Kind == TTok::Ident && SameText(FTok.Text, W); }
 
-    static std::unique_ptr<TNode> Make(TOp Op, std::unique_ptr<TNode> A = nullptr, std::unique_ptr<TNode> B = nullptr)
+    // Goes one level deeper, at the token that opens the level.
+    void Enter()
     {
-        auto N = std::make_unique<TNode>();
-        N->Op = Op;
-        if (A) N->Args.push_back(std::move(A));
-        if (B) N->Args.push_back(std::move(B));
-        return N;
+        if (++FDepth > MaxNesting)
+            throw TSyntaxError("Expression nested too deeply (more than " + std::to_string(MaxNesting) + " levels)");
+    }
+    void Leave() { --FDepth; }
+
+    static uint32_t Narrow(size_t V)
+    {
+        if (V > std::numeric_limits<uint32_t>::max()) throw TSyntaxError("Expression too long");
+        return static_cast<uint32_t>(V);
     }
 
-    std::unique_ptr<TNode> ParseOr()
+    size_t Emit(TOp Op, size_t Arg = 0)
     {
-        auto L = ParseAnd();
+        FOut.Code.push_back({Op, Narrow(Arg)});
+        return FOut.Code.size() - 1;
+    }
+
+    void EmitConstant(TQREvResult V)
+    {
+        FOut.Constants.push_back(std::move(V));
+        Emit(TOp::Const, FOut.Constants.size() - 1);
+    }
+
+    void ParseOr()
+    {
+        ParseAnd();
         while (IsWord("OR")) {
             Advance();
-            L = Make(TOp::Or, std::move(L), ParseAnd());
+            ParseAnd();
+            Emit(TOp::Or);
         }
-        return L;
     }
 
-    std::unique_ptr<TNode> ParseAnd()
+    void ParseAnd()
     {
-        auto L = ParseNot();
+        ParseNot();
         while (IsWord("AND")) {
             Advance();
-            L = Make(TOp::And, std::move(L), ParseNot());
+            ParseNot();
+            Emit(TOp::And);
         }
-        return L;
     }
 
-    std::unique_ptr<TNode> ParseNot()
+    void ParseNot()
     {
         if (IsWord("NOT")) {
+            Enter();
             Advance();
-            return Make(TOp::Not, ParseNot());
+            ParseNot();
+            Leave();
+            Emit(TOp::Not);
+            return;
         }
-        return ParseCompare();
+        ParseCompare();
     }
 
-    std::unique_ptr<TNode> ParseCompare()
+    void ParseCompare()
     {
-        auto L = ParseAdd();
+        ParseAdd();
         static const std::pair<const char*, TOp> Ops[] = {{"=", TOp::Eq}, {"<>", TOp::Ne}, {"<", TOp::Lt},
                                                           {">", TOp::Gt}, {"<=", TOp::Le}, {">=", TOp::Ge}};
         for (const auto& [S, Op] : Ops)
             if (IsSym(S)) {
                 Advance();
-                return Make(Op, std::move(L), ParseAdd());
+                ParseAdd();
+                Emit(Op);
+                return;
             }
-        return L;
     }
 
-    std::unique_ptr<TNode> ParseAdd()
+    void ParseAdd()
     {
-        auto L = ParseMul();
+        ParseMul();
         while (IsSym("+") || IsSym("-")) {
             const TOp Op = IsSym("+") ? TOp::Add : TOp::Sub;
             Advance();
-            L = Make(Op, std::move(L), ParseMul());
+            ParseMul();
+            Emit(Op);
         }
-        return L;
     }
 
-    std::unique_ptr<TNode> ParseMul()
+    void ParseMul()
     {
-        auto L = ParseUnary();
+        ParseUnary();
         while (IsSym("*") || IsSym("/")) {
             const TOp Op = IsSym("*") ? TOp::Mul : TOp::Div;
             Advance();
-            L = Make(Op, std::move(L), ParseUnary());
+            ParseUnary();
+            Emit(Op);
         }
-        return L;
     }
 
-    std::unique_ptr<TNode> ParseUnary()
+    void ParseUnary()
     {
-        if (IsSym("-")) {
+        if (IsSym("-") || IsSym("+")) {
+            const bool Minus = IsSym("-");
+            Enter();
             Advance();
-            return Make(TOp::Neg, ParseUnary());
+            ParseUnary();
+            Leave();
+            if (Minus) Emit(TOp::Neg);
+            return;
         }
-        if (IsSym("+")) {
-            Advance();
-            return ParseUnary();
-        }
-        return ParsePrimary();
+        ParsePrimary();
     }
 
-    std::unique_ptr<TNode> ParsePrimary()
+    void ParsePrimary()
     {
         if (FTok.Kind == TTok::End) throw TSyntaxError("Unexpected end of expression");
         if (FTok.Kind == TTok::Number) {
-            auto N = Make(TOp::Const);
             const std::string& T = FTok.Text;
             if (T.find_first_of(".eE") == std::string::npos) {
                 errno = 0;
                 const long long V = std::strtoll(T.c_str(), nullptr, 10);
-                N->Constant = errno == ERANGE ? TQREvResult::Dbl(std::strtod(T.c_str(), nullptr)) : IntOrDouble(V);
+                EmitConstant(errno == ERANGE ? TQREvResult::Dbl(std::strtod(T.c_str(), nullptr)) : IntOrDouble(V));
             } else {
-                N->Constant = TQREvResult::Dbl(std::strtod(T.c_str(), nullptr));
+                EmitConstant(TQREvResult::Dbl(std::strtod(T.c_str(), nullptr)));
             }
             Advance();
-            return N;
+            return;
         }
         if (FTok.Kind == TTok::String) {
-            auto N = Make(TOp::Const);
-            N->Constant = TQREvResult::Str(FTok.Text);
+            EmitConstant(TQREvResult::Str(FTok.Text));
             Advance();
-            return N;
+            return;
         }
         if (IsSym("(")) {
+            Enter();
             Advance();
-            auto N = ParseOr();
+            ParseOr();
             if (!IsSym(")")) throw TSyntaxError("Missing ')' at position " + Where());
+            Leave();
             Advance();
-            return N;
+            return;
         }
         if (FTok.Kind == TTok::Ident) {
             if (IsWord("TRUE") || IsWord("FALSE")) {
-                auto N = Make(TOp::Const);
-                N->Constant = TQREvResult::Bool(IsWord("TRUE"));
+                EmitConstant(TQREvResult::Bool(IsWord("TRUE")));
                 Advance();
-                return N;
+                return;
             }
             for (const char* W : {"OR", "AND", "NOT"})
                 if (IsWord(W)) throw TSyntaxError("Unexpected '" + FTok.Text + "' at position " + Where());
-            const std::string Name = FTok.Text;
+            std::string Name = FTok.Text;
             Advance();
             const TFunctionInfo* F = nullptr;
             for (const auto& Fn : Functions)
                 if (SameText(Fn.Name, Name)) F = &Fn;
             if (!IsSym("(")) {
                 // COUNT needs no parentheses; any other name is an identifier.
-                if (F && F->Op == TOp::Count) return Aggregate(Make(TOp::Count));
-                auto N = Make(TOp::Ident);
-                N->Name = Name;
-                return N;
+                if (F && F->Op == TOp::Count) return AddAggregate(TOp::Count, FOut.Code.size());
+                FOut.Names.push_back(std::move(Name));
+                Emit(TOp::Ident, FOut.Names.size() - 1);
+                return;
             }
             if (!F) throw TSyntaxError("Unknown function " + UpperCase(Name));
+            Enter();
             Advance();
-            auto N = Make(F->Op);
+            const size_t CodeStart = FOut.Code.size();
+            const size_t AggregatesBefore = FOut.Aggregates.size();
+            size_t TestAt = 0, JumpAt = 0;
+            int Args = 0;
             if (!IsSym(")")) {
                 while (true) {
-                    N->Args.push_back(ParseOr());
+                    ParseOr();
+                    ++Args;
+                    if (F->Op == TOp::If && Args == 1) TestAt = Emit(TOp::Test);
+                    if (F->Op == TOp::If && Args == 2) JumpAt = Emit(TOp::Jump);
                     if (IsSym(",")) {
                         Advance();
                         continue;
@@ -388,84 +463,149 @@ private:
                 }
             }
             if (!IsSym(")")) throw TSyntaxError("Missing ')' at position " + Where());
+            Leave();
             Advance();
-            if (static_cast<int>(N->Args.size()) != F->Arity)
+            if (Args != F->Arity)
                 throw TSyntaxError(std::string(F->Name) + " takes " + std::to_string(F->Arity) + " argument" +
                                    (F->Arity == 1 ? "" : "s"));
-            return IsAggregate(F->Op) ? Aggregate(std::move(N)) : std::move(N);
+            if (F->Op == TOp::If) {
+                FOut.Code[TestAt].Arg = Narrow(JumpAt - TestAt);
+                FOut.Code[JumpAt].Arg = Narrow(FOut.Code.size() - JumpAt - 1);
+            } else if (IsAggregate(F->Op)) {
+                if (FOut.Aggregates.size() != AggregatesBefore) throw TSyntaxError("Aggregates cannot be nested");
+                AddAggregate(F->Op, CodeStart);
+            } else {
+                Emit(F->Op);
+            }
+            return;
         }
         throw TSyntaxError("Unexpected '" + FTok.Text + "' at position " + Where());
     }
 
-    std::unique_ptr<TNode> Aggregate(std::unique_ptr<TNode> N)
+    // The code from CodeStart on is the argument of a new aggregate: it moves to the aggregate's
+    // own program, and the aggregate's value takes its place. Jumps are relative, so they move
+    // with it unchanged.
+    void AddAggregate(TOp Op, size_t CodeStart)
     {
-        for (const auto& A : N->Args)
-            if (ContainsAggregate(*A)) throw TSyntaxError("Aggregates cannot be nested");
-        return N;
-    }
-
-    static bool ContainsAggregate(const TNode& N)
-    {
-        if (IsAggregate(N.Op)) return true;
-        for (const auto& A : N.Args)
-            if (ContainsAggregate(*A)) return true;
-        return false;
+        TAggregate A;
+        A.Op = Op;
+        A.Code.assign(FOut.Code.begin() + static_cast<std::ptrdiff_t>(CodeStart), FOut.Code.end());
+        FOut.Code.resize(CodeStart);
+        FOut.Aggregates.push_back(std::move(A));
+        Emit(Op, FOut.Aggregates.size() - 1);
     }
 
     const std::string& FText;
+    TCompiled& FOut;
     size_t FPos = 0;
     TToken FTok;
+    int FDepth = 0;
 };
 
 // ---- evaluation -----------------------------------------------------------------------------
 
-TQREvResult Mismatch(const char* Op, const TQREvResult& A, const TQREvResult& B)
+// Results are made in place, in the stack slot that holds them, so that the slot's string keeps
+// its buffer from one evaluation to the next. Every field but the kind's own is left as a fresh
+// result has it.
+void Become(TQREvResult& R, TQREvResultType Kind)
 {
-    return TQREvResult::Error(std::string("Type mismatch: ") + KindWord(A.Kind) + " " + Op + " " + KindWord(B.Kind));
+    R.Kind = Kind;
+    R.IntResult = 0;
+    R.DblResult = 0;
+    R.BooResult = false;
 }
 
-TQREvResult Compare(TOp Op, const TQREvResult& A, const TQREvResult& B)
+void SetInt(TQREvResult& R, int32_t V)
 {
-    int C = 0;
+    Become(R, resInt);
+    R.IntResult = V;
+    R.StrResult.clear();
+}
+
+void SetDbl(TQREvResult& R, double V)
+{
+    Become(R, resDouble);
+    R.DblResult = V;
+    R.StrResult.clear();
+}
+
+void SetBool(TQREvResult& R, bool V)
+{
+    Become(R, resBool);
+    R.BooResult = V;
+    R.StrResult.clear();
+}
+
+void SetIntOrDouble(TQREvResult& R, int64_t V)
+{
+    if (V < std::numeric_limits<int32_t>::min() || V > std::numeric_limits<int32_t>::max())
+        SetDbl(R, static_cast<double>(V));
+    else
+        SetInt(R, static_cast<int32_t>(V));
+}
+
+void SetError(TQREvResult& R, std::string Message)
+{
+    Become(R, resError);
+    R.StrResult = std::move(Message);
+}
+
+std::string Mismatch(const char* Op, const TQREvResult& A, const TQREvResult& B)
+{
+    return std::string("Type mismatch: ") + KindWord(A.Kind) + " " + Op + " " + KindWord(B.Kind);
+}
+
+// How A compares with B: -1, 0 or 1; nothing when the two cannot be compared with Op.
+std::optional<int> Order(TOp Op, const TQREvResult& A, const TQREvResult& B)
+{
     if (IsNumber(A) && IsNumber(B)) {
-        if (A.Kind == resInt && B.Kind == resInt)
-            C = A.IntResult < B.IntResult ? -1 : A.IntResult > B.IntResult;
-        else
-            C = AsDouble(A) < AsDouble(B) ? -1 : AsDouble(A) > AsDouble(B);
-    } else if (A.Kind == resString && B.Kind == resString) {
-        C = A.StrResult.compare(B.StrResult);
-        C = C < 0 ? -1 : C > 0;
-    } else if (A.Kind == resBool && B.Kind == resBool && (Op == TOp::Eq || Op == TOp::Ne)) {
-        C = A.BooResult == B.BooResult ? 0 : 1;
-    } else {
-        return Mismatch("compared with", A, B);
+        if (A.Kind == resInt && B.Kind == resInt) return A.IntResult < B.IntResult ? -1 : A.IntResult > B.IntResult;
+        return AsDouble(A) < AsDouble(B) ? -1 : AsDouble(A) > AsDouble(B);
     }
+    if (A.Kind == resString && B.Kind == resString) {
+        const int C = A.StrResult.compare(B.StrResult);
+        return C < 0 ? -1 : C > 0;
+    }
+    if (A.Kind == resBool && B.Kind == resBool && (Op == TOp::Eq || Op == TOp::Ne)) return A.BooResult == B.BooResult ? 0 : 1;
+    return std::nullopt;
+}
+
+// A becomes A Op B, for the comparisons.
+void Compare(TOp Op, TQREvResult& A, const TQREvResult& B)
+{
+    const std::optional<int> C = Order(Op, A, B);
+    if (!C) return SetError(A, Mismatch("compared with", A, B));
     switch (Op) {
-    case TOp::Eq: return TQREvResult::Bool(C == 0);
-    case TOp::Ne: return TQREvResult::Bool(C != 0);
-    case TOp::Lt: return TQREvResult::Bool(C < 0);
-    case TOp::Gt: return TQREvResult::Bool(C > 0);
-    case TOp::Le: return TQREvResult::Bool(C <= 0);
-    default: return TQREvResult::Bool(C >= 0);
+    case TOp::Eq: return SetBool(A, *C == 0);
+    case TOp::Ne: return SetBool(A, *C != 0);
+    case TOp::Lt: return SetBool(A, *C < 0);
+    case TOp::Gt: return SetBool(A, *C > 0);
+    case TOp::Le: return SetBool(A, *C <= 0);
+    default: return SetBool(A, *C >= 0);
     }
 }
 
-TQREvResult Arithmetic(TOp Op, const TQREvResult& A, const TQREvResult& B)
+// A becomes A Op B, for + - * /.
+void Arithmetic(TOp Op, TQREvResult& A, const TQREvResult& B)
 {
-    if (Op == TOp::Add && A.Kind == resString && B.Kind == resString) return TQREvResult::Str(A.StrResult + B.StrResult);
+    if (Op == TOp::Add && A.Kind == resString && B.Kind == resString) {
+        Become(A, resString);
+        A.StrResult += B.StrResult;
+        return;
+    }
     static const char* Names[] = {"+", "-", "*", "/"};
     const char* Name = Names[static_cast<int>(Op) - static_cast<int>(TOp::Add)];
-    if (!IsNumber(A) || !IsNumber(B)) return Mismatch(Name, A, B);
+    if (!IsNumber(A) || !IsNumber(B)) return SetError(A, Mismatch(Name, A, B));
     if (Op == TOp::Div) {
-        if (AsDouble(B) == 0) return TQREvResult::Error("Division by zero");
-        return TQREvResult::Dbl(AsDouble(A) / AsDouble(B));
+        if (AsDouble(B) == 0) return SetError(A, "Division by zero");
+        return SetDbl(A, AsDouble(A) / AsDouble(B));
     }
     if (A.Kind == resInt && B.Kind == resInt) {
         const int64_t X = A.IntResult, Y = B.IntResult;
-        return IntOrDouble(Op == TOp::Add ? X + Y : Op == TOp::Sub ? X - Y : X * Y);
+        return SetIntOrDouble(A, Op == TOp::Add ? X + Y : Op == TOp::Sub ? X - Y : X * Y);
     }
     const double X = AsDouble(A), Y = AsDouble(B);
-    return TQREvResult::Dbl(Op == TOp::Add ? X + Y : Op == TOp::Sub ? X - Y : X * Y);
+    SetDbl(A, Op == TOp::Add ? X + Y : Op == TOp::Sub ? X - Y : X * Y);
 }
 
 // Characters of a UTF-8 text, counted from 1.
@@ -482,183 +622,270 @@ std::string CopyChars(const std::string& S, int64_t Start, int64_t Count)
     return S.substr(From, To - From);
 }
 
-TQREvResult AggregateValue(const TNode& N)
+// Test and Jump count as taking a value away: along the straight line of the program, the value
+// of IF's first branch is not there when the second branch starts.
+size_t StackNeed(const TCode& Code)
 {
-    if (!N.Error.empty()) return TQREvResult::Error(N.Error);
-    switch (N.Op) {
-    case TOp::Count: return IntOrDouble(N.Count);
-    case TOp::Sum: return N.AllInt ? IntOrDouble(N.IntSum) : TQREvResult::Dbl(N.DblSum);
-    case TOp::Average: return TQREvResult::Dbl(N.Count ? N.DblSum / static_cast<double>(N.Count) : 0.0);
-    default: return N.Count ? N.Extreme : TQREvResult::Int(0);
+    int64_t Depth = 0, Most = 0;
+    for (const TInstr& I : Code) {
+        switch (I.Op) {
+        case TOp::Const:
+        case TOp::Ident:
+        case TOp::Sum:
+        case TOp::Count:
+        case TOp::Min:
+        case TOp::Max:
+        case TOp::Average: ++Depth; break;
+        case TOp::Neg:
+        case TOp::Not:
+        case TOp::Str:
+        case TOp::Upper:
+        case TOp::Lower:
+        case TOp::Int:
+        case TOp::Frac:
+        case TOp::Sqrt:
+        case TOp::If: break;
+        case TOp::Copy: Depth -= 2; break;
+        default: --Depth; break;  // the binary operators, Test and Jump
+        }
+        if (Depth > Most) Most = Depth;
+    }
+    return static_cast<size_t>(Most);
+}
+
+void TAggregate::ValueInto(TQREvResult& R) const
+{
+    if (!Error.empty()) return SetError(R, Error);
+    switch (Op) {
+    case TOp::Count: return SetIntOrDouble(R, Count);
+    case TOp::Sum: return AllInt ? SetIntOrDouble(R, IntSum) : SetDbl(R, DblSum);
+    case TOp::Average: return SetDbl(R, Count ? DblSum / static_cast<double>(Count) : 0.0);
+    default:
+        if (Count)
+            R = Extreme;
+        else
+            SetInt(R, 0);
     }
 }
 
-TQREvResult Evaluate(const TNode& N, const TQREvaluator::TResolver& Resolve);
-
-// Evaluates the arguments; the first error among them is the result.
-bool EvalArgs(const TNode& N, const TQREvaluator::TResolver& Resolve, std::vector<TQREvResult>& Out, TQREvResult& Error)
+void TAggregate::Add(const TQREvResult& V)
 {
-    for (const auto& A : N.Args) {
-        Out.push_back(Evaluate(*A, Resolve));
-        if (Out.back().Kind == resError) {
-            Error = Out.back();
-            return false;
-        }
-    }
-    return true;
-}
-
-TQREvResult Evaluate(const TNode& N, const TQREvaluator::TResolver& Resolve)
-{
-    switch (N.Op) {
-    case TOp::Const: return N.Constant;
-    case TOp::Ident: {
-        std::optional<TQREvResult> R;
-        try {
-            if (Resolve) R = Resolve(N.Name);
-        } catch (const std::exception& E) {
-            return TQREvResult::Error(E.what());
-        }
-        if (!R) return TQREvResult::Error("Unknown name " + N.Name);
-        return *R;
-    }
-    case TOp::Sum:
-    case TOp::Count:
-    case TOp::Min:
-    case TOp::Max:
-    case TOp::Average: return AggregateValue(N);
-    case TOp::If: {
-        const TQREvResult C = Evaluate(*N.Args[0], Resolve);
-        if (C.Kind == resError) return C;
-        if (C.Kind != resBool) return TQREvResult::Error(std::string("IF needs a Boolean condition, not ") + KindWord(C.Kind));
-        return Evaluate(*N.Args[C.BooResult ? 1 : 2], Resolve);
-    }
-    default: break;
-    }
-    std::vector<TQREvResult> A;
-    TQREvResult Err;
-    if (!EvalArgs(N, Resolve, A, Err)) return Err;
-    switch (N.Op) {
-    case TOp::Neg:
-        if (A[0].Kind == resInt) return IntOrDouble(-static_cast<int64_t>(A[0].IntResult));
-        if (A[0].Kind == resDouble) return TQREvResult::Dbl(-A[0].DblResult);
-        return TQREvResult::Error(std::string("Type mismatch: - of ") + KindWord(A[0].Kind));
-    case TOp::Not:
-        if (A[0].Kind != resBool) return TQREvResult::Error(std::string("Type mismatch: NOT of ") + KindWord(A[0].Kind));
-        return TQREvResult::Bool(!A[0].BooResult);
-    case TOp::And:
-    case TOp::Or:
-        if (A[0].Kind != resBool || A[1].Kind != resBool) return Mismatch(N.Op == TOp::And ? "AND" : "OR", A[0], A[1]);
-        return TQREvResult::Bool(N.Op == TOp::And ? (A[0].BooResult && A[1].BooResult) : (A[0].BooResult || A[1].BooResult));
-    case TOp::Eq:
-    case TOp::Ne:
-    case TOp::Lt:
-    case TOp::Gt:
-    case TOp::Le:
-    case TOp::Ge: return Compare(N.Op, A[0], A[1]);
-    case TOp::Add:
-    case TOp::Sub:
-    case TOp::Mul:
-    case TOp::Div: return Arithmetic(N.Op, A[0], A[1]);
-    case TOp::Str: return TQREvResult::Str(A[0].AsText());
-    case TOp::Upper:
-    case TOp::Lower:
-        if (A[0].Kind != resString)
-            return TQREvResult::Error(std::string(N.Op == TOp::Upper ? "UPPER" : "LOWER") + " needs a string, not " + KindWord(A[0].Kind));
-        return TQREvResult::Str(N.Op == TOp::Upper ? UpperCase(A[0].StrResult) : LowerCase(A[0].StrResult));
-    case TOp::Copy:
-        if (A[0].Kind != resString || A[1].Kind != resInt || A[2].Kind != resInt)
-            return TQREvResult::Error("COPY needs a string and two integers");
-        return TQREvResult::Str(CopyChars(A[0].StrResult, A[1].IntResult, A[2].IntResult));
-    case TOp::Int:
-    case TOp::Frac:
-    case TOp::Sqrt: {
-        static const char* Names[] = {"INT", "FRAC", "SQRT"};
-        const char* Name = Names[static_cast<int>(N.Op) - static_cast<int>(TOp::Int)];
-        if (!IsNumber(A[0])) return TQREvResult::Error(std::string(Name) + " needs a number, not " + KindWord(A[0].Kind));
-        const double X = AsDouble(A[0]);
-        if (N.Op == TOp::Int) {
-            if (A[0].Kind == resInt) return A[0];
-            const double T = std::trunc(X);
-            if (std::fabs(T) < 9.0e18) return IntOrDouble(static_cast<int64_t>(T));
-            return TQREvResult::Dbl(T);
-        }
-        if (N.Op == TOp::Frac) return TQREvResult::Dbl(X - std::trunc(X));
-        if (X < 0) return TQREvResult::Error("SQRT of a negative number");
-        return TQREvResult::Dbl(std::sqrt(X));
-    }
-    default: break;
-    }
-    return TQREvResult::Error("Cannot evaluate");
-}
-
-void AccumulateNode(TNode& N, const TQREvaluator::TResolver& Resolve)
-{
-    if (!IsAggregate(N.Op)) {
-        for (auto& A : N.Args) AccumulateNode(*A, Resolve);
-        return;
-    }
-    if (!N.Error.empty()) return;
-    if (N.Op == TOp::Count) {
-        ++N.Count;
-        return;
-    }
-    const TQREvResult V = Evaluate(*N.Args[0], Resolve);
     if (V.Kind == resError) {
-        N.Error = V.StrResult;
+        Error = V.StrResult;
         return;
     }
-    const bool Ordered = N.Op == TOp::Min || N.Op == TOp::Max;
+    const bool Ordered = Op == TOp::Min || Op == TOp::Max;
     if (!IsNumber(V) && !(Ordered && V.Kind == resString)) {
         static const char* Names[] = {"SUM", "COUNT", "MIN", "MAX", "AVERAGE"};
-        N.Error = std::string(Names[static_cast<int>(N.Op) - static_cast<int>(TOp::Sum)]) + " needs a number, not " +
-                  KindWord(V.Kind);
+        Error = std::string(Names[static_cast<int>(Op) - static_cast<int>(TOp::Sum)]) + " needs a number, not " +
+                KindWord(V.Kind);
         return;
     }
     if (Ordered) {
-        if (N.Count == 0) {
-            N.Extreme = V;
+        if (Count == 0) {
+            Extreme = V;
         } else {
-            const TQREvResult Less = Compare(TOp::Lt, V, N.Extreme);
-            if (Less.Kind == resError) {
-                N.Error = Less.StrResult;
+            const std::optional<int> C = Order(TOp::Lt, V, Extreme);
+            if (!C) {
+                Error = Mismatch("compared with", V, Extreme);
                 return;
             }
-            const TQREvResult Greater = Compare(TOp::Gt, V, N.Extreme);
-            if ((N.Op == TOp::Min && Less.BooResult) || (N.Op == TOp::Max && Greater.BooResult)) N.Extreme = V;
+            if ((Op == TOp::Min && *C < 0) || (Op == TOp::Max && *C > 0)) Extreme = V;
         }
     } else {
         if (V.Kind == resInt)
-            N.IntSum += V.IntResult;
+            IntSum += V.IntResult;
         else
-            N.AllInt = false;
-        N.DblSum += AsDouble(V);
+            AllInt = false;
+        DblSum += AsDouble(V);
     }
-    ++N.Count;
+    ++Count;
 }
 
-void ResetNode(TNode& N)
+void TAggregate::Reset()
 {
-    N.Count = 0;
-    N.IntSum = 0;
-    N.DblSum = 0;
-    N.AllInt = true;
-    N.Extreme = TQREvResult();
-    N.Error.clear();
-    for (auto& A : N.Args) ResetNode(*A);
+    Count = 0;
+    IntSum = 0;
+    DblSum = 0;
+    AllInt = true;
+    Extreme = TQREvResult();
+    Error.clear();
 }
 
-bool HasAggregate(const TNode& N)
+TQREvResult& TCompiled::Run(const TCode& Program, size_t ProgramNeed, TStack Stack,
+                            const TQREvaluator::TResolver& Resolve) const
 {
-    if (IsAggregate(N.Op)) return true;
-    for (const auto& A : N.Args)
-        if (HasAggregate(*A)) return true;
-    return false;
+    // A name may evaluate this same expression again, in the slots above those of this run, and
+    // may grow the stack on the way: slots are reached by index, never held across a resolver.
+    std::vector<TQREvResult>& S = Stack.Slots;
+    const size_t Base = Stack.Top;
+    if (S.size() < Base + ProgramNeed) S.resize(Base + ProgramNeed);
+    struct TRelease {
+        size_t& Top;
+        const size_t Base;
+        ~TRelease() { Top = Base; }
+    } Release{Stack.Top, Base};
+
+    size_t Sp = Base;  // the first free slot
+    const size_t End = Program.size();
+    for (size_t Pc = 0; Pc < End; ++Pc) {
+        const TInstr I = Program[Pc];
+        size_t Out = Sp;  // the slot of the instruction's result
+        switch (I.Op) {
+        case TOp::Const:
+            S[Sp++] = Constants[I.Arg];
+            continue;
+        case TOp::Ident: {
+            Out = Sp++;
+            Stack.Top = Sp;
+            std::optional<TQREvResult> R;
+            try {
+                if (Resolve) R = Resolve(Names[I.Arg]);
+            } catch (const std::exception& E) {
+                SetError(S[Out], E.what());
+                return S[Out];
+            }
+            if (R)
+                S[Out] = std::move(*R);
+            else
+                SetError(S[Out], "Unknown name " + Names[I.Arg]);
+            break;
+        }
+        case TOp::Sum:
+        case TOp::Count:
+        case TOp::Min:
+        case TOp::Max:
+        case TOp::Average:
+            Out = Sp++;
+            Aggregates[I.Arg].ValueInto(S[Out]);
+            break;
+        case TOp::Test: {
+            TQREvResult& C = S[Sp - 1];
+            if (C.Kind != resBool) {
+                SetError(C, std::string("IF needs a Boolean condition, not ") + KindWord(C.Kind));
+                return C;
+            }
+            --Sp;
+            if (!C.BooResult) Pc += I.Arg;
+            continue;
+        }
+        case TOp::Jump: Pc += I.Arg; continue;
+        case TOp::Neg: {
+            TQREvResult& A = S[Out = Sp - 1];
+            if (A.Kind == resInt)
+                SetIntOrDouble(A, -static_cast<int64_t>(A.IntResult));
+            else if (A.Kind == resDouble)
+                SetDbl(A, -A.DblResult);
+            else
+                SetError(A, std::string("Type mismatch: - of ") + KindWord(A.Kind));
+            break;
+        }
+        case TOp::Not: {
+            TQREvResult& A = S[Out = Sp - 1];
+            if (A.Kind != resBool)
+                SetError(A, std::string("Type mismatch: NOT of ") + KindWord(A.Kind));
+            else
+                SetBool(A, !A.BooResult);
+            break;
+        }
+        case TOp::And:
+        case TOp::Or: {
+            const TQREvResult& B = S[--Sp];
+            TQREvResult& A = S[Out = Sp - 1];
+            if (A.Kind != resBool || B.Kind != resBool)
+                SetError(A, Mismatch(I.Op == TOp::And ? "AND" : "OR", A, B));
+            else
+                SetBool(A, I.Op == TOp::And ? (A.BooResult && B.BooResult) : (A.BooResult || B.BooResult));
+            break;
+        }
+        case TOp::Eq:
+        case TOp::Ne:
+        case TOp::Lt:
+        case TOp::Gt:
+        case TOp::Le:
+        case TOp::Ge: {
+            const TQREvResult& B = S[--Sp];
+            Compare(I.Op, S[Out = Sp - 1], B);
+            break;
+        }
+        case TOp::Add:
+        case TOp::Sub:
+        case TOp::Mul:
+        case TOp::Div: {
+            const TQREvResult& B = S[--Sp];
+            Arithmetic(I.Op, S[Out = Sp - 1], B);
+            break;
+        }
+        case TOp::Str: {
+            TQREvResult& A = S[Out = Sp - 1];
+            if (A.Kind != resString) A.StrResult = A.AsText();
+            Become(A, resString);
+            break;
+        }
+        case TOp::Upper:
+        case TOp::Lower: {
+            TQREvResult& A = S[Out = Sp - 1];
+            if (A.Kind != resString) {
+                SetError(A, std::string(I.Op == TOp::Upper ? "UPPER" : "LOWER") + " needs a string, not " + KindWord(A.Kind));
+            } else {
+                A.StrResult = I.Op == TOp::Upper ? UpperCase(A.StrResult) : LowerCase(A.StrResult);
+                Become(A, resString);
+            }
+            break;
+        }
+        case TOp::Copy: {
+            Sp -= 2;
+            TQREvResult& A = S[Out = Sp - 1];
+            const TQREvResult& From = S[Sp];
+            const TQREvResult& Count = S[Sp + 1];
+            if (A.Kind != resString || From.Kind != resInt || Count.Kind != resInt) {
+                SetError(A, "COPY needs a string and two integers");
+            } else {
+                A.StrResult = CopyChars(A.StrResult, From.IntResult, Count.IntResult);
+                Become(A, resString);
+            }
+            break;
+        }
+        case TOp::Int:
+        case TOp::Frac:
+        case TOp::Sqrt: {
+            TQREvResult& A = S[Out = Sp - 1];
+            static const char* Names[] = {"INT", "FRAC", "SQRT"};
+            const char* Name = Names[static_cast<int>(I.Op) - static_cast<int>(TOp::Int)];
+            if (!IsNumber(A)) {
+                SetError(A, std::string(Name) + " needs a number, not " + KindWord(A.Kind));
+                break;
+            }
+            const double X = AsDouble(A);
+            if (I.Op == TOp::Int) {
+                if (A.Kind == resInt) break;
+                const double T = std::trunc(X);
+                if (std::fabs(T) < 9.0e18)
+                    SetIntOrDouble(A, static_cast<int64_t>(T));
+                else
+                    SetDbl(A, T);
+            } else if (I.Op == TOp::Frac) {
+                SetDbl(A, X - std::trunc(X));
+            } else if (X < 0) {
+                SetError(A, "SQRT of a negative number");
+            } else {
+                SetDbl(A, std::sqrt(X));
+            }
+            break;
+        }
+        case TOp::If: continue;  // never in a program
+        }
+        if (S[Out].Kind == resError) return S[Out];
+    }
+    return S[Base];
 }
 
 }  // namespace
 
 // ---- TQREvaluator ---------------------------------------------------------------------------
+
+// The parsed expression.
+struct TQREvaluator::TProgram : TCompiled {};
 
 TQREvaluator::TQREvaluator() = default;
 TQREvaluator::~TQREvaluator() = default;
@@ -667,9 +894,11 @@ void TQREvaluator::SetExpression(const std::string& Expression)
 {
     FExpression = Expression;
     FSyntaxError.clear();
-    FRoot.reset();
+    FProgram.reset();
+    auto Program = std::make_unique<TProgram>();
     try {
-        FRoot = TParser(Expression).Parse();
+        TParser(Expression, *Program).Parse();
+        FProgram = std::move(Program);
     } catch (const TSyntaxError& E) {
         FSyntaxError = E.Message;
     }
@@ -677,21 +906,30 @@ void TQREvaluator::SetExpression(const std::string& Expression)
 
 TQREvResult TQREvaluator::Value() const
 {
-    if (!FRoot) return TQREvResult::Error(FSyntaxError.empty() ? "Empty expression" : FSyntaxError);
-    return Evaluate(*FRoot, FResolver);
+    if (!FProgram) return TQREvResult::Error(FSyntaxError.empty() ? "Empty expression" : FSyntaxError);
+    return std::move(FProgram->Run(FProgram->Code, FProgram->Need, {FStack, FStackTop}, FResolver));
 }
 
 void TQREvaluator::Accumulate()
 {
-    if (FRoot) AccumulateNode(*FRoot, FResolver);
+    if (!FProgram) return;
+    for (TAggregate& A : FProgram->Aggregates) {
+        if (!A.Error.empty()) continue;
+        if (A.Op == TOp::Count) {
+            ++A.Count;
+            continue;
+        }
+        A.Add(FProgram->Run(A.Code, A.Need, {FStack, FStackTop}, FResolver));
+    }
 }
 
 void TQREvaluator::Reset()
 {
-    if (FRoot) ResetNode(*FRoot);
+    if (FProgram)
+        for (TAggregate& A : FProgram->Aggregates) A.Reset();
 }
 
 bool TQREvaluator::HasAggregates() const
 {
-    return FRoot && HasAggregate(*FRoot);
+    return FProgram && !FProgram->Aggregates.empty();
 }

@@ -8,6 +8,9 @@
 // LOWER(s), COPY(s, start, count), INT(x), FRAC(x), SQRT(x), and the aggregates SUM(x), COUNT,
 // MIN(x), MAX(x), AVERAGE(x).
 //
+// Parentheses, function arguments, unary signs and NOT may nest at most 256 levels deep; deeper
+// nesting is a syntax error. Sequences of operators at one level may be as long as memory allows.
+//
 // Evaluation never throws: a syntax error, an unknown name, a type mismatch or a division by zero
 // is a result of the error kind whose text says what is wrong.
 #pragma once
@@ -17,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The kinds of a result, in this order.
 enum TQREvResultType : uint8_t { resInt, resDouble, resString, resBool, resError };
@@ -66,11 +70,16 @@ public:
     // The syntax error, empty when the expression parsed.
     const std::string& SyntaxError() const { return FSyntaxError; }
 
-    struct TNode;
-
 private:
+    struct TProgram;
+
     std::string FExpression;
     std::string FSyntaxError;
-    std::unique_ptr<TNode> FRoot;
+    std::unique_ptr<TProgram> FProgram;  // none while the expression does not parse
     TResolver FResolver;
+    // Working slots of evaluation, kept from call to call so that Value() need not allocate. The
+    // resolver may evaluate this same expression again (a report function that refers to itself);
+    // such a nested evaluation works in the slots above FStackTop.
+    mutable std::vector<TQREvResult> FStack;
+    mutable size_t FStackTop = 0;
 };
