@@ -9,6 +9,7 @@ packages=(
   fonts-liberation fonts-dejavu-core fontconfig
   libgtest-dev googletest libbenchmark-dev
   poppler-utils librsvg2-bin valgrind
+  clang llvm libclang-rt-dev
 )
 
 missing=()
