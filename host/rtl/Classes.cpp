@@ -96,15 +96,18 @@ void TComponent::SetName(const std::string& NewName)
         if (Other && Other != this)
             throw EComponentError("A component named " + NewName + " already exists");
     }
+    if (FOwner) {
+        if (!FName.empty()) FOwner->FNamed.erase(LowerCase(FName));
+        if (!NewName.empty()) FOwner->FNamed[LowerCase(NewName)] = this;
+    }
     FName = NewName;
 }
 
 TComponent* TComponent::FindComponent(const std::string& AName) const
 {
     if (AName.empty()) return nullptr;
-    for (TComponent* C : FComponents)
-        if (SameText(C->FName, AName)) return C;
-    return nullptr;
+    const auto It = FNamed.find(LowerCase(AName));
+    return It == FNamed.end() ? nullptr : It->second;
 }
 
 void TComponent::InsertComponent(TComponent* AComponent)
@@ -114,6 +117,7 @@ void TComponent::InsertComponent(TComponent* AComponent)
     if (!AComponent->FName.empty() && FindComponent(AComponent->FName))
         throw EComponentError("A component named " + AComponent->FName + " already exists");
     FComponents.push_back(AComponent);
+    if (!AComponent->FName.empty()) FNamed[LowerCase(AComponent->FName)] = AComponent;
     AComponent->FOwner = this;
     Notification(AComponent, opInsert);
 }
@@ -125,7 +129,11 @@ void TComponent::RemoveComponent(TComponent* AComponent)
     Notification(AComponent, opRemove);
     for (TComponent* C : FComponents)
         if (C != AComponent) C->Notification(AComponent, opRemove);
-    FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());
+    if (FComponents.back() == AComponent)
+        FComponents.pop_back();  // the usual case: owners free the last first
+    else
+        FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());
+    if (!AComponent->FName.empty()) FNamed.erase(LowerCase(AComponent->FName));
     AComponent->FOwner = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "SysUtils.h"
@@ -128,6 +129,8 @@ private:
     int64_t FTag = 0;
     TComponent* FOwner = nullptr;
     std::vector<TComponent*> FComponents;
+    // The named ones among them, by name in lower case: finding a name does not walk them all.
+    std::unordered_map<std::string, TComponent*> FNamed;
     std::vector<TComponent*> FFreeNotifies;
     uint32_t FState = 0;
 };
