@@ -97,6 +97,12 @@ void CheckOutputFolder(const std::string& Target)
     CheckWritableFolder("pages into " + Quoted(Folder.string()), Ancestor);
 }
 
+// The error that ends a strict render at its first warning.
+ERenderError StrictError(const std::string& Warning)
+{
+    return ERenderError("a warning is an error with --strict (" + Warning + ")");
+}
+
 // Writes the text form of the pages into the render's files.
 void WriteOpsFile(const TQRPrinter& P, TOutputFiles& Files, const std::string& File, TPageRange Range)
 {
@@ -234,7 +240,7 @@ void CheckOutputs(const TRenderOptions& O)
         ToStandardOutput += *Name == "-";
     if (ToStandardOutput > 1) throw ERenderError("only one output can go to standard output ('-')");
     CheckOutputFile(O.PdfFile);
-    if (O.OpsFile != "-") CheckOutputFile(O.OpsFile);
+    CheckOutputFile(O.OpsFile);
     CheckOutputFile(O.DesignFile);
     CheckOutputFolder(O.PngFolder);
     CheckOutputFolder(O.SvgFolder);
@@ -266,8 +272,7 @@ TRenderResult RenderReport(TCustomQuickRep& Report, const TRenderOptions& O)
         if (Told.emplace(Name, Message).second) Warn(Name + ": " + Message);
     };
     auto CheckStrict = [&]() {
-        if (O.Strict && !FirstWarning.empty())
-            throw ERenderError("a warning is an error with --strict (" + FirstWarning + ")");
+        if (O.Strict && !FirstWarning.empty()) throw StrictError(FirstWarning);
     };
 
     if (!O.DesignFile.empty()) {
@@ -348,8 +353,7 @@ TRenderResult RenderReportFile(const std::string& FormFile, const TRenderOptions
         if (FirstWarning.empty()) FirstWarning = W;
         if (Options.Warning) Options.Warning(W);
     });
-    if (Options.Strict && !FirstWarning.empty())
-        throw ERenderError(FormFile + ": a warning is an error with --strict (" + FirstWarning + ")");
+    if (Options.Strict && !FirstWarning.empty()) throw ERenderError(FormFile + ": " + StrictError(FirstWarning).Message());
     TCustomQuickRep* Found = nullptr;
     try {
         Found = &FindReport(*Root, Options.ReportName);
