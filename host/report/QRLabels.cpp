@@ -40,6 +40,9 @@ const TClassInfo& TQRCustomLabel::StaticClass()
             .Bool("AutoSize", &T::AutoSize, &T::SetAutoSize)
             .Int("FontSize", &T::FontSize, &T::SetFontSize)
             .NoDefault()
+            // A font given by its cell height (a positive Font.Height) has no size in points of its
+            // own: Font.Height says it all, and a negative FontSize would not read back.
+            .StoredIf([](const T& L) { return L.FontSize() > 0; })
             .Event("OnPrint", &T::OnPrint);
     return Info;
 }
