@@ -16,10 +16,7 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-double Seconds(TClock::time_point Start)
-{
-    return std::chrono::duration<double>(TClock::now() - Start).count();
-}
+double Seconds(TClock::time_point Start) { return std::chrono::duration<double>(TClock::now() - Start).count(); }
 
 void RecordPage(TQRPrinter& P, int PageNo)
 {

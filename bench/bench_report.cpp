@@ -28,10 +28,7 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-double Seconds(TClock::time_point Start)
-{
-    return std::chrono::duration<double>(TClock::now() - Start).count();
-}
+double Seconds(TClock::time_point Start) { return std::chrono::duration<double>(TClock::now() - Start).count(); }
 
 double PeakMB()
 {
@@ -79,8 +76,8 @@ int RunOne(const fs::path& Folder, long Rows, FILE* Out)
         std::fprintf(stderr, "bench_report: %s\n", E.what());
         return 1;
     }
-    std::fprintf(Out, "%ld %d %.6f %.6f %.1f %.1f %.1f %.2f\n", F.Rows, F.Pages, F.Produce, F.Pdf, F.Start, F.PeakProduce,
-                 F.PeakPdf, F.PdfMB);
+    std::fprintf(Out, "%ld %d %.6f %.6f %.1f %.1f %.1f %.2f\n", F.Rows, F.Pages, F.Produce, F.Pdf, F.Start,
+                 F.PeakProduce, F.PeakPdf, F.PdfMB);
     return 0;
 }
 

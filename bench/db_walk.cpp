@@ -42,7 +42,9 @@ bool WriteTable(const fs::path& File, long long Rows)
         "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;"
         "CREATE TABLE BIG (Id INTEGER PRIMARY KEY, Name VARCHAR(30), Amount MONEY, Day DATE, Ratio REAL,"
         "                  Flag BOOLEAN, Note MEMO);"
-        "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < " + std::to_string(Rows) + ")"
+        "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < " +
+        std::to_string(Rows) +
+        ")"
         "INSERT INTO BIG SELECT I, 'Name ' || ((I * 7919) % 100003), (I % 100000) / 4.0,"
         "  date('2000-01-01', '+' || (I % 9000) || ' days'), I / 3.0, I % 2,"
         "  printf('%060d', I) FROM N;"

@@ -18,10 +18,7 @@ TVelaDBText::TVelaDBText(TComponent* AOwner) : TVelaDataText<TQRDBText>(AOwner) 
 
 TVelaDBText::~TVelaDBText() = default;
 
-Variant TVelaDBText::FieldValue() const
-{
-    return DataSet() ? DataSet()->GetFieldValue(DataField()) : Variant(Null);
-}
+Variant TVelaDBText::FieldValue() const { return DataSet() ? DataSet()->GetFieldValue(DataField()) : Variant(Null); }
 
 void TVelaDBText::Print(int OffsetX, int OffsetY)
 {

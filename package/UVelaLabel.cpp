@@ -75,10 +75,7 @@ private:
     bool FSides[4] = {false, false, false, false};
 };
 
-bool IsBand(const TControl* Control)
-{
-    return dynamic_cast<const TQRCustomBand*>(Control) != nullptr;
-}
+bool IsBand(const TControl* Control) { return dynamic_cast<const TQRCustomBand*>(Control) != nullptr; }
 
 }  // namespace
 
@@ -237,14 +234,14 @@ void TVelaLabel::SetVAlignment(TVAlignment Value)
     Invalidate();
 }
 
-void TVelaLabel::Paint(TCanvas& Canvas)
-{
-    TQRLabel::Paint(Canvas);
-}
+void TVelaLabel::Paint(TCanvas& Canvas) { TQRLabel::Paint(Canvas); }
 
 void TVelaLabel::Print(int OffsetX, int OffsetY)
 {
-    TVelaFramedPrintParts Parts{*this, FUseVelaFrame, FUseVelaAutoResize, FVAlignment,
+    TVelaFramedPrintParts Parts{*this,
+                                FUseVelaFrame,
+                                FUseVelaAutoResize,
+                                FVAlignment,
                                 [this](int X, int Y) { TQRLabel::Print(X, Y); },
                                 [this](TCanvas& Canvas, const TQRPrinter& Printer) {
                                     const std::string& Text = Caption();

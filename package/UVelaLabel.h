@@ -156,8 +156,13 @@ protected:
             if (ParentFontBefore) this->SetParentFont(true);
             FLastPage = PageNumber();
         };
-        const TVelaFramedPrintParts Parts{*this, FUseVelaFrame && Framed, FUseVelaAutoResize, FVAlignment,
-                                          [this](int X, int Y) { Base::Print(X, Y); }, Measure, false};
+        const TVelaFramedPrintParts Parts{*this,
+                                          FUseVelaFrame && Framed,
+                                          FUseVelaAutoResize,
+                                          FVAlignment,
+                                          [this](int X, int Y) { Base::Print(X, Y); },
+                                          Measure,
+                                          false};
         try {
             VelaFramedPrint(Parts, OffsetX, OffsetY);
         } catch (...) {
@@ -172,8 +177,9 @@ protected:
     {
         TVelaTextMeasure M;
         M.TextHeight = Canvas.TextHeight(Text);
-        M.Fallback = VelaTextNeedsFallback(Text, M.TextHeight, Canvas.TextWidth(Text), Printer.YSize(this->Size().Height()),
-                                           Printer.XSize(this->Size().Width()), this->WordWrap());
+        M.Fallback =
+            VelaTextNeedsFallback(Text, M.TextHeight, Canvas.TextWidth(Text), Printer.YSize(this->Size().Height()),
+                                  Printer.XSize(this->Size().Width()), this->WordWrap());
         return M;
     }
 

@@ -26,7 +26,8 @@ void ReplaceMarker(std::string& Text, const std::string& Marker, const std::stri
 
 }  // namespace
 
-std::string TVelaSysPage::FillMask(const std::string& Caption, const std::string& PageText, const std::string& PagesText)
+std::string TVelaSysPage::FillMask(const std::string& Caption, const std::string& PageText,
+                                   const std::string& PagesText)
 {
     std::string Work = Caption;
     ReplaceMarker(Work, "(PAGE)", PageText);

@@ -6,16 +6,14 @@ namespace {
 
 const char* const Requires[] = {"vela_report", "vela_db", "vela_graphics", "vela_rtl", nullptr};
 
-const TPackageIdentity Identity = {static_cast<int>(sizeof(TPackageIdentity)), "Vela", "Vela Pack", "1.2.0.0", Requires};
+const TPackageIdentity Identity = {static_cast<int>(sizeof(TPackageIdentity)), "Vela", "Vela Pack", "1.2.0.0",
+                                   Requires};
 
 }  // namespace
 
 extern "C" {
 
-__attribute__((visibility("default"))) const TPackageIdentity* VelaPackageIdentity(void)
-{
-    return &Identity;
-}
+__attribute__((visibility("default"))) const TPackageIdentity* VelaPackageIdentity(void) { return &Identity; }
 
 __attribute__((visibility("default"))) const char* VelaPackageRegister(void)
 {

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 const TClassInfo& TFormContainer::StaticClass()
 {
-    static const TClassInfo Info = TClassBuilder<TFormContainer>("TFormContainer", &TControl::StaticClass()).Creatable();
+    static const TClassInfo Info =
+        TClassBuilder<TFormContainer>("TFormContainer", &TControl::StaticClass()).Creatable();
     return Info;
 }
 
@@ -32,10 +33,7 @@ void RegisterRenderClasses()
 
 namespace {
 
-std::string Quoted(const std::string& S)
-{
-    return "'" + S + "'";
-}
+std::string Quoted(const std::string& S) { return "'" + S + "'"; }
 
 // The target handed to the PNG and SVG exporters: a pattern or standard output as it is, a
 // folder with a '/'.
@@ -92,7 +90,8 @@ void CheckOutputFolder(const std::string& Target)
         return;
     }
     fs::path Ancestor = Folder.lexically_normal();
-    while (!Ancestor.empty() && Ancestor.has_relative_path() && !fs::exists(Ancestor, Ec)) Ancestor = Ancestor.parent_path();
+    while (!Ancestor.empty() && Ancestor.has_relative_path() && !fs::exists(Ancestor, Ec))
+        Ancestor = Ancestor.parent_path();
     if (Ancestor.empty()) Ancestor = ".";
     CheckWritableFolder("pages into " + Quoted(Folder.string()), Ancestor);
 }
@@ -115,10 +114,7 @@ void WriteOpsFile(const TQRPrinter& P, TOutputFiles& Files, const std::string& F
 // Puts a global handler back when it goes.
 template <class THandler, class TSet, class TGet> class THandlerScope {
 public:
-    THandlerScope(THandler Handler, TSet Set, TGet Get) : FSet(Set), FPrevious(Get())
-    {
-        FSet(std::move(Handler));
-    }
+    THandlerScope(THandler Handler, TSet Set, TGet Get) : FSet(Set), FPrevious(Get()) { FSet(std::move(Handler)); }
     ~THandlerScope() { FSet(std::move(FPrevious)); }
     THandlerScope(const THandlerScope&) = delete;
     THandlerScope& operator=(const THandlerScope&) = delete;
@@ -206,12 +202,11 @@ TCustomQuickRep& FindReport(TComponent& Root, const std::string& Name)
 bool PreviewReport(TCustomQuickRep& Report, const TQRPreviewHandler& Handler)
 {
     bool Ran = false;
-    THandlerScope Scope(
-        TQRPreviewHandler([&](TCustomQuickRep& R) {
-            Ran = true;
-            Handler(R);
-        }),
-        &SetQRPreviewHandler, &QRPreviewHandler);
+    THandlerScope Scope(TQRPreviewHandler([&](TCustomQuickRep& R) {
+                            Ran = true;
+                            Handler(R);
+                        }),
+                        &SetQRPreviewHandler, &QRPreviewHandler);
     // Preview is not virtual: each report class that declares its own is called through it.
     if (auto* Vela = dynamic_cast<TQuickRepVela*>(&Report))
         Vela->Preview();
@@ -290,8 +285,8 @@ TRenderResult RenderReport(TCustomQuickRep& Report, const TRenderOptions& O)
         if (Count == 0) throw ERenderError("report " + Quoted(R.Name()) + " produced no pages");
         TPageRange Range = O.Pages;
         if (Range.First > Count)
-            throw ERenderError("report " + Quoted(R.Name()) + " has " + IntToStr(Count) + (Count == 1 ? " page" : " pages") +
-                               ", no page " + IntToStr(Range.First));
+            throw ERenderError("report " + Quoted(R.Name()) + " has " + IntToStr(Count) +
+                               (Count == 1 ? " page" : " pages") + ", no page " + IntToStr(Range.First));
         if (Range.Last > Count) Range.Last = 0;
         const int Pages = (Range.Last == 0 ? Count : Range.Last) - Range.First + 1;
         for (const std::string* Target : {&O.PngFolder, &O.SvgFolder})
@@ -323,7 +318,8 @@ TRenderResult RenderReport(TCustomQuickRep& Report, const TRenderOptions& O)
         // The printer last: a print cannot be taken back, the files can until they are committed.
         if (O.Print) {
             Stage("the printer");
-            if (const std::optional<TQRPrintJob> Job = R.PrintJob(O.PagesGiven ? &Range : nullptr)) P->Print(*Job, &Files);
+            if (const std::optional<TQRPrintJob> Job = R.PrintJob(O.PagesGiven ? &Range : nullptr))
+                P->Print(*Job, &Files);
         }
     };
 
@@ -353,7 +349,8 @@ TRenderResult RenderReportFile(const std::string& FormFile, const TRenderOptions
         if (FirstWarning.empty()) FirstWarning = W;
         if (Options.Warning) Options.Warning(W);
     });
-    if (Options.Strict && !FirstWarning.empty()) throw ERenderError(FormFile + ": " + StrictError(FirstWarning).Message());
+    if (Options.Strict && !FirstWarning.empty())
+        throw ERenderError(FormFile + ": " + StrictError(FirstWarning).Message());
     TCustomQuickRep* Found = nullptr;
     try {
         Found = &FindReport(*Root, Options.ReportName);

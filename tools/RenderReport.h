@@ -15,7 +15,9 @@
 #include "QRReport.h"
 
 // A render that cannot be done; the message says what is wrong, for the user (one line).
-class ERenderError : public Exception { using Exception::Exception; };
+class ERenderError : public Exception {
+    using Exception::Exception;
+};
 
 // The plain container a form's root is read as when its class is not registered (a program's
 // own form class): a control that holds what the form holds and draws nothing itself.
@@ -66,7 +68,7 @@ struct TRenderOptions {
     int Dpi = 0;             // the printer's resolution; 0: the report's own (600 unless set)
     // Outputs. Each may be "-", standard output (StandardOutput), one of them at a time; a PNG or
     // SVG there is one page.
-    std::string PdfFile;     // one PDF of the pages
+    std::string PdfFile;  // one PDF of the pages
     // Folders for one PNG (at the printer's resolution) or one SVG a page, page-001.png ...,
     // created when missing; a name with a printf number ("out/p%03d.png") is a pattern instead.
     std::string PngFolder;
@@ -74,7 +76,7 @@ struct TRenderOptions {
     std::string OpsFile;     // the text form of the pages
     std::string DesignFile;  // a PNG of the design view (PaintDesign)
     std::ostream* StandardOutput = nullptr;
-    TPageRange Pages;        // the pages written and printed; Last 0: to the last page
+    TPageRange Pages;         // the pages written and printed; Last 0: to the last page
     bool PagesGiven = false;  // Pages was asked for (otherwise --print honours the printer settings)
     // Print on the printer of the report's PrinterSettings (or into its OutputFile as PDF).
     bool Print = false;

@@ -33,15 +33,15 @@
 namespace {
 
 const char* const LastNames[] = {
-    "Abernale",  "Ashdown",   "Bellweather", "Brightwater", "Castellan", "Corrigan",  "Delacroix", "Dunmore",
-    "Eskildsen", "Everhart",  "Falkenrath",  "Garroway",    "Holloran",  "Ingleby",   "Jessop",    "Kettleby",
-    "Lindqvist", "Marchetti", "Nakagawa",    "Okonkwo",     "Pemberly",  "Quintero",  "Rasmussen", "Sorrentino",
+    "Abernale",  "Ashdown",   "Bellweather", "Brightwater", "Castellan", "Corrigan", "Delacroix", "Dunmore",
+    "Eskildsen", "Everhart",  "Falkenrath",  "Garroway",    "Holloran",  "Ingleby",  "Jessop",    "Kettleby",
+    "Lindqvist", "Marchetti", "Nakagawa",    "Okonkwo",     "Pemberly",  "Quintero", "Rasmussen", "Sorrentino",
     "Thorne",    "Underhill", "Valdivia",    "Whitcombe",   "Yardley",   "Zeller",
 };
 const char* const FirstNames[] = {
-    "Ada",    "Anouk",    "Bastian", "Bram",   "Clio",  "Cordelia", "Desmond", "Dorian", "Elspeth", "Esme",
-    "Florian", "Greta",   "Hollis",  "Imogen", "Jasper", "Katrin",  "Lorcan",  "Mirela", "Nils",    "Odette",
-    "Piers",  "Rosalind", "Soren",   "Tamsin", "Ulric", "Vesna",    "Wendell", "Xanthe", "Yusuf",   "Zora",
+    "Ada",     "Anouk",    "Bastian", "Bram",   "Clio",   "Cordelia", "Desmond", "Dorian", "Elspeth", "Esme",
+    "Florian", "Greta",    "Hollis",  "Imogen", "Jasper", "Katrin",   "Lorcan",  "Mirela", "Nils",    "Odette",
+    "Piers",   "Rosalind", "Soren",   "Tamsin", "Ulric",  "Vesna",    "Wendell", "Xanthe", "Yusuf",   "Zora",
 };
 constexpr int LastCount = sizeof LastNames / sizeof *LastNames;
 constexpr int FirstCount = sizeof FirstNames / sizeof *FirstNames;
@@ -64,10 +64,10 @@ struct TRandom {
 
 struct TRow {
     uint16_t Last = 0, First = 0;
-    int32_t HireDay = 0;   // days since 1970-01-01
+    int32_t HireDay = 0;  // days since 1970-01-01
     int32_t SalaryCents = 0;
     uint16_t PhoneExt = 0;
-    uint32_t Order = 0;    // position in the name order, ties broken by creation
+    uint32_t Order = 0;  // position in the name order, ties broken by creation
 };
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian).
@@ -97,7 +97,8 @@ std::vector<TRow> MakeRows(long long Count)
     for (size_t I = 0; I < Rows.size(); ++I) {
         const size_t K = I % Combos.size();
         if (K == 0)
-            for (size_t J = Combos.size() - 1; J > 0; --J) std::swap(Combos[J], Combos[Rnd.Below(static_cast<uint32_t>(J + 1))]);
+            for (size_t J = Combos.size() - 1; J > 0; --J)
+                std::swap(Combos[J], Combos[Rnd.Below(static_cast<uint32_t>(J + 1))]);
         Rows[I].Last = static_cast<uint16_t>(Combos[K] / FirstCount);
         Rows[I].First = static_cast<uint16_t>(Combos[K] % FirstCount);
         // Hired between 1990-01-01 (day 7305) and 2023-12-31 (day 19722).
@@ -164,14 +165,15 @@ public:
     {
         if (sqlite3_open_v2(FPath.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             Fail("cannot create");
-        Exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;"
-             "CREATE TABLE EMPLOYEE ("
-             "  EmpNo INTEGER PRIMARY KEY,"
-             "  LastName VARCHAR(20) NOT NULL,"
-             "  FirstName VARCHAR(15) NOT NULL,"
-             "  PhoneExt VARCHAR(4),"
-             "  HireDate DATE NOT NULL,"
-             "  Salary MONEY NOT NULL);");
+        Exec(
+            "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;"
+            "CREATE TABLE EMPLOYEE ("
+            "  EmpNo INTEGER PRIMARY KEY,"
+            "  LastName VARCHAR(20) NOT NULL,"
+            "  FirstName VARCHAR(15) NOT NULL,"
+            "  PhoneExt VARCHAR(4),"
+            "  HireDate DATE NOT NULL,"
+            "  Salary MONEY NOT NULL);");
         if (sqlite3_prepare_v2(FDb, "INSERT INTO EMPLOYEE VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &FInsert, nullptr) !=
             SQLITE_OK)
             Fail("cannot write");

@@ -200,7 +200,9 @@ int main(int Argc, char** Argv)
     Options.StandardOutput = &std::cout;
     // A reader that goes away (a closed pipe) is a write error to report, not a signal that kills.
     std::signal(SIGPIPE, SIG_IGN);
-    Options.Warning = [](const std::string& W) { std::fprintf(stderr, "vela-render: warning: %s\n", OneLine(W).c_str()); };
+    Options.Warning = [](const std::string& W) {
+        std::fprintf(stderr, "vela-render: warning: %s\n", OneLine(W).c_str());
+    };
     TProgressLine Progress;
     if (::isatty(STDERR_FILENO)) {
         Options.Progress = [&Progress](TCustomQuickRep& R, int Page, int64_t Record, int64_t Count) {
@@ -213,7 +215,9 @@ int main(int Argc, char** Argv)
     try {
         const TRenderResult Result = RenderReportFile(Form, Options);
         Progress.Done();
-        if (!Outputs) std::cout << Result.ReportName << ": " << Result.PageCount << (Result.PageCount == 1 ? " page\n" : " pages\n");
+        if (!Outputs)
+            std::cout << Result.ReportName << ": " << Result.PageCount
+                      << (Result.PageCount == 1 ? " page\n" : " pages\n");
         std::cout.flush();
         return 0;
     } catch (const std::exception& E) {

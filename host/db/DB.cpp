@@ -4,25 +4,21 @@
 
 const TEnumInfo& TFieldTypeInfo()
 {
-    static const TEnumInfo Info{"TFieldType",
-                                {"ftUnknown", "ftString", "ftSmallint", "ftInteger", "ftBoolean", "ftFloat",
-                                 "ftCurrency", "ftDate", "ftTime", "ftDateTime", "ftBlob", "ftMemo", "ftFixedChar",
-                                 "ftWideString"}};
+    static const TEnumInfo Info{
+        "TFieldType",
+        {"ftUnknown", "ftString", "ftSmallint", "ftInteger", "ftBoolean", "ftFloat", "ftCurrency", "ftDate", "ftTime",
+         "ftDateTime", "ftBlob", "ftMemo", "ftFixedChar", "ftWideString"}};
     return Info;
 }
 
-std::string FieldTypeName(TFieldType Type)
-{
-    return TFieldTypeInfo().NameOf(Type);
-}
+std::string FieldTypeName(TFieldType Type) { return TFieldTypeInfo().NameOf(Type); }
 
 // ---- TField ---------------------------------------------------------------------------------
 
 const TClassInfo& TField::StaticClass()
 {
-    static const TClassInfo Info =
-        TClassBuilder<TField>("TField", &TPersistent::StaticClass())
-            .Str("DisplayFormat", &TField::DisplayFormat, &TField::SetDisplayFormat);
+    static const TClassInfo Info = TClassBuilder<TField>("TField", &TPersistent::StaticClass())
+                                       .Str("DisplayFormat", &TField::DisplayFormat, &TField::SetDisplayFormat);
     return Info;
 }
 
@@ -39,15 +35,9 @@ const Variant& TField::CurrentValue() const
     return FDataSet->FBuffer[Index];
 }
 
-Variant TField::Value() const
-{
-    return CurrentValue();
-}
+Variant TField::Value() const { return CurrentValue(); }
 
-bool TField::IsNull() const
-{
-    return CurrentValue().IsNull();
-}
+bool TField::IsNull() const { return CurrentValue().IsNull(); }
 
 void TField::ConvertError(const Exception& E) const
 {
@@ -144,10 +134,8 @@ std::string TField::DisplayText() const
             return V.AsBoolean() ? TrueText : FalseText;
         }
         break;
-    case ftBlob:
-        return "(Blob)";
-    default:
-        break;
+    case ftBlob: return "(Blob)";
+    default: break;
     }
     return AsString();
 }
@@ -163,8 +151,7 @@ std::string TField::GetNamePath() const
 TField* TFields::Fields(int Index) const
 {
     if (Index < 0 || Index >= Count())
-        FDataSet->DatabaseError("Field index " + IntToStr(Index) + " out of range (" + IntToStr(Count()) +
-                                " fields)");
+        FDataSet->DatabaseError("Field index " + IntToStr(Index) + " out of range (" + IntToStr(Count()) + " fields)");
     return FList[static_cast<size_t>(Index)].get();
 }
 
@@ -326,17 +313,8 @@ int64_t TDataSet::RecordCount() const
     return FRecordCount;
 }
 
-TField* TDataSet::FieldByName(const std::string& FieldName) const
-{
-    return FFields.FieldByName(FieldName);
-}
+TField* TDataSet::FieldByName(const std::string& FieldName) const { return FFields.FieldByName(FieldName); }
 
-TField* TDataSet::FindField(const std::string& FieldName) const
-{
-    return FFields.FindField(FieldName);
-}
+TField* TDataSet::FindField(const std::string& FieldName) const { return FFields.FindField(FieldName); }
 
-Variant TDataSet::GetFieldValue(const std::string& FieldName) const
-{
-    return FieldByName(FieldName)->Value();
-}
+Variant TDataSet::GetFieldValue(const std::string& FieldName) const { return FieldByName(FieldName)->Value(); }

@@ -72,7 +72,7 @@ bool ParseCurrencyText(std::string_view S, int64_t& Scaled)
     size_t I = 0;
     bool Negative = false;
     if (I < S.size() && (S[I] == '+' || S[I] == '-')) Negative = S[I++] == '-';
-    std::string Digits;  // significant digits, leading zeros dropped
+    std::string Digits;        // significant digits, leading zeros dropped
     long long PointShift = 0;  // value = Digits × 10^PointShift
     bool AnyDigit = false, SeenPoint = false;
     for (; I < S.size(); ++I) {
@@ -113,7 +113,8 @@ bool ParseCurrencyText(std::string_view S, int64_t& Scaled)
             return false;
     }
     if (Shift < 0) {
-        if (Kept >= 0 && Kept < static_cast<long long>(Digits.size())) RoundUp = Digits[static_cast<size_t>(Kept)] >= '5';
+        if (Kept >= 0 && Kept < static_cast<long long>(Digits.size()))
+            RoundUp = Digits[static_cast<size_t>(Kept)] >= '5';
     } else {
         for (long long K = 0; K < Shift && Magnitude != 0; ++K)
             if (__builtin_mul_overflow(Magnitude, uint64_t(10), &Magnitude)) return false;
@@ -149,10 +150,10 @@ bool ParseBoolean(std::string_view S, bool& Out)
     return false;
 }
 
-constexpr double FirstDay = -693593.0;  // 0001-01-01
-constexpr double AfterLastDay = 2958466.0;  // 10000-01-01
+constexpr double FirstDay = -693593.0;         // 0001-01-01
+constexpr double AfterLastDay = 2958466.0;     // 10000-01-01
 constexpr double JulianDayOfZero = 2415018.5;  // 1899-12-30 00:00
-constexpr double UnixDayOfZero = 25569.0;  // 1970-01-01 in days from 1899-12-30
+constexpr double UnixDayOfZero = 25569.0;      // 1970-01-01 in days from 1899-12-30
 
 bool FitDate(TFieldType Type, double D, Variant& Out)
 {
@@ -276,10 +277,7 @@ std::string QuoteIdent(const std::string& Name)
     return Out + "\"";
 }
 
-std::string Quote(const std::string& S)
-{
-    return "'" + S + "'";
-}
+std::string Quote(const std::string& S) { return "'" + S + "'"; }
 
 // A prepared statement, finalized on every path.
 class TStatement {
@@ -363,10 +361,7 @@ const TClassInfo& TTable::StaticClass()
 
 TTable::TTable(TComponent* AOwner) : TDataSet(AOwner) {}
 
-TTable::~TTable()
-{
-    Close();
-}
+TTable::~TTable() { Close(); }
 
 void TTable::SetDatabaseName(const std::string& Value)
 {
@@ -395,15 +390,9 @@ void TTable::SetIndexName(const std::string& Value)
     FIndexName = Value;
 }
 
-std::string TTable::FileName() const
-{
-    return FCursor ? FCursor->Path : std::string();
-}
+std::string TTable::FileName() const { return FCursor ? FCursor->Path : std::string(); }
 
-std::string TTable::PhysicalTableName() const
-{
-    return FCursor ? FCursor->Table : std::string();
-}
+std::string TTable::PhysicalTableName() const { return FCursor ? FCursor->Table : std::string(); }
 
 std::string TTable::FindFile() const
 {
@@ -458,7 +447,8 @@ std::string TTable::OrderClause(TCursor& Cursor, const std::string& Index) const
     if (Found.empty()) DatabaseError("Index '" + Index + "' not found in table " + Cursor.Table);
 
     TStatement Cols;
-    if (Cols.Prepare(Cursor.Db, "SELECT cid, name, desc, coll FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno") !=
+    if (Cols.Prepare(Cursor.Db,
+                     "SELECT cid, name, desc, coll FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno") !=
         SQLITE_OK)
         DatabaseError("Cannot read index '" + Found + "': " + Cursor.Error());
     sqlite3_bind_text(Cols.Get(), 1, Found.c_str(), -1, SQLITE_TRANSIENT);
@@ -493,8 +483,9 @@ void TTable::InternalOpen()
     std::vector<std::string> Tables;
     {
         TStatement List;
-        int Rc = List.Prepare(Cursor->Db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                                          "'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+        int Rc = List.Prepare(Cursor->Db,
+                              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                              "'sqlite\\_%' ESCAPE '\\' ORDER BY name");
         if (Rc == SQLITE_OK)
             while ((Rc = sqlite3_step(List.Get())) == SQLITE_ROW) Tables.push_back(List.Text(0));
         if ((Rc & 0xff) == SQLITE_NOTADB) DatabaseError(Quote(Path) + " is not a database");
@@ -547,10 +538,7 @@ void TTable::InternalOpen()
     FCursor = std::move(Cursor);
 }
 
-void TTable::InternalClose() noexcept
-{
-    FCursor.reset();
-}
+void TTable::InternalClose() noexcept { FCursor.reset(); }
 
 void TTable::InternalFirst()
 {
@@ -564,7 +552,8 @@ bool TTable::InternalNext(std::vector<Variant>& Values)
     const int Rc = sqlite3_step(FCursor->Rows);
     if (Rc == SQLITE_DONE) return false;
     if (Rc != SQLITE_ROW) {
-        FCursor->ReadError = "Cannot read table " + FCursor->Table + " of " + Quote(FCursor->Path) + ": " + FCursor->Error();
+        FCursor->ReadError =
+            "Cannot read table " + FCursor->Table + " of " + Quote(FCursor->Path) + ": " + FCursor->Error();
         DatabaseError(FCursor->ReadError);
     }
     const auto& Types = FCursor->Types;

@@ -119,10 +119,7 @@ QWidget* WidgetOf(const TControl& Control)
     return forms_detail::TFormAccess::Widget(*W);
 }
 
-QWidget* WindowOf(const TForm& Form)
-{
-    return WidgetOf(Form);
-}
+QWidget* WindowOf(const TForm& Form) { return WidgetOf(Form); }
 
 QFont WidgetFont(const TFont& Font)
 {
@@ -162,10 +159,7 @@ std::string StripAccelChars(const std::string& Text)
     return R;
 }
 
-TWaitLoop::TWaitLoop()
-{
-    WaitLoops().push_back(this);
-}
+TWaitLoop::TWaitLoop() { WaitLoops().push_back(this); }
 
 TWaitLoop::~TWaitLoop()
 {
@@ -179,10 +173,7 @@ void TWaitLoop::Exec()
     FLoop.exec();
 }
 
-void TWaitLoop::Quit()
-{
-    FLoop.quit();
-}
+void TWaitLoop::Quit() { FLoop.quit(); }
 
 void QuitWaitLoops()
 {
@@ -251,10 +242,7 @@ bool Abnormal(QWidget* W)
     return (W->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
 }
 
-int MulDivRound(int V, int M, int D)
-{
-    return static_cast<int>(std::lround(static_cast<double>(V) * M / D));
-}
+int MulDivRound(int V, int M, int D) { return static_cast<int>(std::lround(static_cast<double>(V) * M / D)); }
 
 // Pending client sizes of forms set while they had no window (a stored ClientWidth).
 struct TPendingClient {
@@ -344,15 +332,9 @@ TWidgetControl::TWidgetControl(TComponent* AOwner)
     forms_qt::EnsureApplication();
 }
 
-TWidgetControl::~TWidgetControl()
-{
-    DropWidget();
-}
+TWidgetControl::~TWidgetControl() { DropWidget(); }
 
-bool TWidgetControl::HandleAllocated() const
-{
-    return !FHandle->Widget.isNull();
-}
+bool TWidgetControl::HandleAllocated() const { return !FHandle->Widget.isNull(); }
 
 forms_detail::TWidgetHandle* TWidgetControl::ParentHandle() const
 {
@@ -536,10 +518,7 @@ void TForm::SetClientHeight(int Value)
     SetHeight(Value + M.top() + M.bottom());
 }
 
-void TForm::SetPosition(TPosition Value)
-{
-    FPosition = Value;
-}
+void TForm::SetPosition(TPosition Value) { FPosition = Value; }
 
 void TForm::SetWindowState(TWindowState Value)
 {
@@ -579,10 +558,7 @@ void TForm::FireShowHide()
     }
 }
 
-void TForm::Hide()
-{
-    SetVisible(false);
-}
+void TForm::Hide() { SetVisible(false); }
 
 void TForm::Close()
 {
@@ -627,8 +603,9 @@ void TForm::ReadStoredForm()
 {
     const std::string_view Text = FindFormResource(ClassName());
     if (Text.empty())
-        throw EResNotFound("No stored form for " + ClassName() +
-                           ": the program embeds none for it (vela_embed_form) and registered none (RegisterFormResource)");
+        throw EResNotFound(
+            "No stored form for " + ClassName() +
+            ": the program embeds none for it (vela_embed_form) and registered none (RegisterFormResource)");
     ReadComponentTextInto(*this, std::string(Text));
 }
 
@@ -669,12 +646,8 @@ void TForm::ApplyPosition()
     if (!Screen) return;
     QRect Area;
     switch (FPosition) {
-    case poScreenCenter:
-        Area = Screen->availableGeometry();
-        break;
-    case poDesktopCenter:
-        Area = Screen->virtualGeometry();
-        break;
+    case poScreenCenter: Area = Screen->availableGeometry(); break;
+    case poDesktopCenter: Area = Screen->virtualGeometry(); break;
     case poMainFormCenter:
     case poOwnerFormCenter: {
         TForm* Center = nullptr;
@@ -684,8 +657,7 @@ void TForm::ApplyPosition()
         Area = CW && CW->isVisible() ? CW->frameGeometry() : Screen->availableGeometry();
         break;
     }
-    default:
-        return;
+    default: return;
     }
     const int L = std::max(Area.x(), Area.x() + (Area.width() - Width()) / 2);
     const int T = std::max(Area.y(), Area.y() + (Area.height() - Height()) / 2);
@@ -819,15 +791,9 @@ void forms_detail::TFormAccess::WindowStateChanged(TForm& Form, TWindowState Sta
     Form.FWindowState = State;
 }
 
-QWidget* forms_detail::TFormAccess::Widget(const TWidgetControl& Control)
-{
-    return Control.FHandle->Widget;
-}
+QWidget* forms_detail::TFormAccess::Widget(const TWidgetControl& Control) { return Control.FHandle->Widget; }
 
-void forms_detail::TFormAccess::ReleaseNow(TForm& Form)
-{
-    delete &Form;
-}
+void forms_detail::TFormAccess::ReleaseNow(TForm& Form) { delete &Form; }
 
 void forms_detail::TFormAccess::CreateChildWidgets(TControl& Parent)
 {
@@ -928,10 +894,7 @@ void TApplication::Terminate()
     if (FRunning) QCoreApplication::exit(0);
 }
 
-void TApplication::ProcessMessages()
-{
-    QCoreApplication::processEvents();
-}
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void TApplication::HandleException(TObject* Sender)
 {
@@ -970,10 +933,7 @@ void TApplication::Dispatch(TObject* Sender, const std::function<void()>& Fn)
     }
 }
 
-bool TApplication::ShowsMessageBoxes() const
-{
-    return forms_qt::RealDisplay();
-}
+bool TApplication::ShowsMessageBoxes() const { return forms_qt::RealDisplay(); }
 
 void TApplication::Notification(TComponent* AComponent, TOperation Operation)
 {
@@ -1002,10 +962,7 @@ TApplication* TApplicationAccess::operator->() const
     return App;
 }
 
-TApplication& TApplicationAccess::operator*() const
-{
-    return *operator->();
-}
+TApplication& TApplicationAccess::operator*() const { return *operator->(); }
 
 void DoneApplication()
 {

@@ -25,9 +25,13 @@ struct TFormAccess;
 }  // namespace forms_detail
 
 // Misuse of the forms layer (no display to show windows on, a form class that is no TForm, ...).
-class EInvalidOperation : public Exception { using Exception::Exception; };
+class EInvalidOperation : public Exception {
+    using Exception::Exception;
+};
 // A form class whose stored form the program does not hold.
-class EResNotFound : public Exception { using Exception::Exception; };
+class EResNotFound : public Exception {
+    using Exception::Exception;
+};
 
 // ---- stored forms embedded in programs ------------------------------------------------------
 

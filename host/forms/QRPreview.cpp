@@ -70,10 +70,7 @@ public:
     std::function<bool(QObject*, QEvent*)> Filter;
 
 protected:
-    bool eventFilter(QObject* Watched, QEvent* E) override
-    {
-        return Filter ? Filter(Watched, E) : false;
-    }
+    bool eventFilter(QObject* Watched, QEvent* E) override { return Filter ? Filter(Watched, E) : false; }
 };
 
 std::string LowerExtension(const std::string& FileName)
@@ -92,7 +89,8 @@ bool SystemPrintDialog(TQRStandardPreview& Preview, TQRPrinterSettings& Settings
     if (!Settings.PrinterName.empty()) Printer.setPrinterName(forms_qt::ToQString(Settings.PrinterName));
     Printer.setCopyCount(std::max(1, Settings.Copies));
     if (Settings.FirstPage > 0 || Settings.LastPage > 0)
-        Printer.setFromTo(std::max(1, Settings.FirstPage), Settings.LastPage > 0 ? Settings.LastPage : Preview.PageCount());
+        Printer.setFromTo(std::max(1, Settings.FirstPage),
+                          Settings.LastPage > 0 ? Settings.LastPage : Preview.PageCount());
     QPrintDialog Dialog(&Printer, forms_qt::WindowOf(Preview));
     Dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                       QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintCurrentPage);
@@ -110,12 +108,8 @@ bool SystemPrintDialog(TQRStandardPreview& Preview, TQRPrinterSettings& Settings
         Settings.FirstPage = Printer.fromPage();
         Settings.LastPage = Printer.toPage();
         break;
-    case QAbstractPrintDialog::CurrentPage:
-        Settings.FirstPage = Settings.LastPage = Preview.PageNumber();
-        break;
-    default:
-        Settings.FirstPage = Settings.LastPage = 0;
-        break;
+    case QAbstractPrintDialog::CurrentPage: Settings.FirstPage = Settings.LastPage = Preview.PageNumber(); break;
+    default: Settings.FirstPage = Settings.LastPage = 0; break;
     }
     return true;
 }
@@ -125,8 +119,9 @@ std::string SystemSaveDialog(TQRStandardPreview& Preview, const std::string& Sug
     const QString Pdf = QObject::tr("PDF document (*.pdf)"), Png = QObject::tr("PNG images, one a page (*.png)"),
                   Svg = QObject::tr("SVG images, one a page (*.svg)");
     QString Selected = Pdf;
-    QString Name = QFileDialog::getSaveFileName(forms_qt::WindowOf(Preview), QObject::tr("Save report"),
-                                                forms_qt::ToQString(Suggested), Pdf + ";;" + Png + ";;" + Svg, &Selected);
+    QString Name =
+        QFileDialog::getSaveFileName(forms_qt::WindowOf(Preview), QObject::tr("Save report"),
+                                     forms_qt::ToQString(Suggested), Pdf + ";;" + Png + ";;" + Svg, &Selected);
     if (Name.isEmpty()) return "";
     std::string Result = Name.toStdString();
     const std::string Ext = LowerExtension(Result);
@@ -285,7 +280,8 @@ struct TQRStandardPreview::TImpl {
             Z = (Avail.width() - Bar - 2 * PageMargin - 1) / PageW * 100;
         } else {
             // One pixel to spare: the paper's size is rounded up.
-            Z = std::min((Avail.width() - 2 * PageMargin - 1) / PageW, (Avail.height() - 2 * PageMargin - 1) / PageH) * 100;
+            Z = std::min((Avail.width() - 2 * PageMargin - 1) / PageW, (Avail.height() - 2 * PageMargin - 1) / PageH) *
+                100;
         }
         ZoomPercent = std::clamp(Z, MinZoom, MaxZoom);
     }
@@ -430,7 +426,8 @@ void TQRStandardPreview::CreateWidget(forms_detail::TWidgetHandle* ParentHandle)
         A->setToolTip(Tip);
         A->setShortcuts(QList<QKeySequence>(Keys));
         A->setShortcutContext(Qt::WindowShortcut);
-        QObject::connect(A, &QAction::triggered, W, [this, Method] { Application->Dispatch(this, [&] { (this->*Method)(); }); });
+        QObject::connect(A, &QAction::triggered, W,
+                         [this, Method] { Application->Dispatch(this, [&] { (this->*Method)(); }); });
         W->addAction(A);
         I.Bar->addAction(A);
         // The page keeps the focus (arrow keys scroll it); the buttons take none.
@@ -450,17 +447,20 @@ void TQRStandardPreview::CreateWidget(forms_detail::TWidgetHandle* ParentHandle)
     I.ZoomLabel->setAlignment(Qt::AlignCenter);
     I.Bar->addWidget(I.ZoomLabel);
     I.Bar->addSeparator();
-    I.ActFirst = Add(QObject::tr("First"), QObject::tr("First page (Home)"), {QKeySequence(Qt::Key_Home)}, &T::FirstPage);
+    I.ActFirst =
+        Add(QObject::tr("First"), QObject::tr("First page (Home)"), {QKeySequence(Qt::Key_Home)}, &T::FirstPage);
     I.ActPrior = Add(QObject::tr("Previous"), QObject::tr("Previous page (PgUp)"), {QKeySequence(Qt::Key_PageUp)},
                      &T::PriorPage);
     I.PageLabel = new QLabel(W);
     I.PageLabel->setMinimumWidth(I.PageLabel->fontMetrics().horizontalAdvance(QStringLiteral(" 0000 / 0000 ")));
     I.PageLabel->setAlignment(Qt::AlignCenter);
     I.Bar->addWidget(I.PageLabel);
-    I.ActNext = Add(QObject::tr("Next"), QObject::tr("Next page (PgDn)"), {QKeySequence(Qt::Key_PageDown)}, &T::NextPage);
+    I.ActNext =
+        Add(QObject::tr("Next"), QObject::tr("Next page (PgDn)"), {QKeySequence(Qt::Key_PageDown)}, &T::NextPage);
     I.ActLast = Add(QObject::tr("Last"), QObject::tr("Last page (End)"), {QKeySequence(Qt::Key_End)}, &T::LastPage);
     I.Bar->addSeparator();
-    I.ActPrint = Add(QObject::tr("Print…"), QObject::tr("Print the report (Ctrl+P)"), {QKeySequence::Print}, &T::PrintReport);
+    I.ActPrint =
+        Add(QObject::tr("Print…"), QObject::tr("Print the report (Ctrl+P)"), {QKeySequence::Print}, &T::PrintReport);
     I.ActSave = Add(QObject::tr("Save…"), QObject::tr("Save as PDF, PNG or SVG (Ctrl+S)"), {QKeySequence::Save},
                     &T::SaveReport);
     I.Bar->addSeparator();
@@ -530,60 +530,27 @@ void TQRStandardPreview::ReleaseReport()
     FImpl->Relayout();
 }
 
-TCustomQuickRep* TQRStandardPreview::Report() const
-{
-    return FImpl->Report;
-}
+TCustomQuickRep* TQRStandardPreview::Report() const { return FImpl->Report; }
 
-const TQRPrinter* TQRStandardPreview::QRPrinter() const
-{
-    return FImpl->Printer.get();
-}
+const TQRPrinter* TQRStandardPreview::QRPrinter() const { return FImpl->Printer.get(); }
 
-int TQRStandardPreview::PageCount() const
-{
-    return FImpl->PageCount();
-}
+int TQRStandardPreview::PageCount() const { return FImpl->PageCount(); }
 
-int TQRStandardPreview::PageNumber() const
-{
-    return FImpl->Page;
-}
+int TQRStandardPreview::PageNumber() const { return FImpl->Page; }
 
-void TQRStandardPreview::SetPageNumber(int Value)
-{
-    FImpl->GoTo(Value);
-}
+void TQRStandardPreview::SetPageNumber(int Value) { FImpl->GoTo(Value); }
 
-void TQRStandardPreview::FirstPage()
-{
-    FImpl->GoTo(1);
-}
+void TQRStandardPreview::FirstPage() { FImpl->GoTo(1); }
 
-void TQRStandardPreview::PriorPage()
-{
-    FImpl->GoTo(FImpl->Page - 1);
-}
+void TQRStandardPreview::PriorPage() { FImpl->GoTo(FImpl->Page - 1); }
 
-void TQRStandardPreview::NextPage()
-{
-    FImpl->GoTo(FImpl->Page + 1);
-}
+void TQRStandardPreview::NextPage() { FImpl->GoTo(FImpl->Page + 1); }
 
-void TQRStandardPreview::LastPage()
-{
-    FImpl->GoTo(PageCount());
-}
+void TQRStandardPreview::LastPage() { FImpl->GoTo(PageCount()); }
 
-TQRZoomState TQRStandardPreview::ZoomState() const
-{
-    return FImpl->State;
-}
+TQRZoomState TQRStandardPreview::ZoomState() const { return FImpl->State; }
 
-int TQRStandardPreview::Zoom() const
-{
-    return static_cast<int>(std::lround(FImpl->ZoomPercent));
-}
+int TQRStandardPreview::Zoom() const { return static_cast<int>(std::lround(FImpl->ZoomPercent)); }
 
 void TQRStandardPreview::SetZoom(int Percent)
 {
@@ -604,10 +571,7 @@ void TQRStandardPreview::ZoomToWidth()
     FImpl->Relayout();
 }
 
-void TQRStandardPreview::Zoom100()
-{
-    SetZoom(100);
-}
+void TQRStandardPreview::Zoom100() { SetZoom(100); }
 
 void TQRStandardPreview::ZoomIn()
 {
@@ -657,7 +621,8 @@ void TQRStandardPreview::SaveReport()
     if (PageCount() == 0) return;
     std::string Suggested = FImpl->Printer->Title();
     for (char& C : Suggested)
-        if (C == '/' || C == '\\' || C == ':' || C == '*' || C == '?' || C == '"' || C == '<' || C == '>' || C == '|') C = '_';
+        if (C == '/' || C == '\\' || C == ':' || C == '*' || C == '?' || C == '"' || C == '<' || C == '>' || C == '|')
+            C = '_';
     if (Suggested.empty()) Suggested = "report";
     Suggested += ".pdf";
     const std::string Name = SaveDialogHook() ? SaveDialogHook()(*this, Suggested) : SystemSaveDialog(*this, Suggested);
@@ -681,20 +646,11 @@ void TQRStandardPreview::SaveToFile(const std::string& FileName)
 
 // ---- handlers -------------------------------------------------------------------------------
 
-void SetQRPrintSetupHook(TQRPrintSetupHook Hook)
-{
-    PrintSetupHook() = std::move(Hook);
-}
+void SetQRPrintSetupHook(TQRPrintSetupHook Hook) { PrintSetupHook() = std::move(Hook); }
 
-void SetQRSaveDialogHook(TQRSaveDialogHook Hook)
-{
-    SaveDialogHook() = std::move(Hook);
-}
+void SetQRSaveDialogHook(TQRSaveDialogHook Hook) { SaveDialogHook() = std::move(Hook); }
 
-TQRStandardPreview* ActiveQRPreview()
-{
-    return OpenPreviews().empty() ? nullptr : OpenPreviews().back();
-}
+TQRStandardPreview* ActiveQRPreview() { return OpenPreviews().empty() ? nullptr : OpenPreviews().back(); }
 
 void QRStandardPreview(TCustomQuickRep& Report)
 {
@@ -712,10 +668,7 @@ void InstallQRStandardPreview()
     });
 }
 
-void SetQRProgressDelay(int Milliseconds)
-{
-    ProgressDelay() = std::max(0, Milliseconds);
-}
+void SetQRProgressDelay(int Milliseconds) { ProgressDelay() = std::max(0, Milliseconds); }
 
 bool QRProgressShowing()
 {

@@ -28,10 +28,7 @@ const TClassInfo& TLabel::StaticClass()
     return Info;
 }
 
-TLabel::TLabel(TComponent* AOwner) : TWidgetControl(AOwner)
-{
-    SetBounds(0, 0, 65, 13);
-}
+TLabel::TLabel(TComponent* AOwner) : TWidgetControl(AOwner) { SetBounds(0, 0, 65, 13); }
 
 void TLabel::SetCaption(const std::string& Value)
 {
@@ -82,10 +79,7 @@ void TLabel::SetShowAccelChar(bool Value)
     Invalidate();
 }
 
-std::string TLabel::DisplayText() const
-{
-    return FShowAccelChar ? forms_qt::StripAccelChars(FCaption) : FCaption;
-}
+std::string TLabel::DisplayText() const { return FShowAccelChar ? forms_qt::StripAccelChars(FCaption) : FCaption; }
 
 void TLabel::AdjustBounds()
 {
@@ -188,10 +182,7 @@ const TClassInfo& TButton::StaticClass()
     return Info;
 }
 
-TButton::TButton(TComponent* AOwner) : TWidgetControl(AOwner)
-{
-    SetBounds(0, 0, 75, 25);
-}
+TButton::TButton(TComponent* AOwner) : TWidgetControl(AOwner) { SetBounds(0, 0, 75, 25); }
 
 void TButton::SetCaption(const std::string& Value)
 {

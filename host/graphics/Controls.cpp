@@ -5,23 +5,22 @@
 const TClassInfo& TControl::StaticClass()
 {
     using T = TControl;
-    static const TClassInfo Info =
-        TClassBuilder<T>("TControl", &TComponent::StaticClass())
-            .Creatable()
-            .Int("Left", &T::Left, &T::SetLeft)
-            .NoDefault()
-            .Int("Top", &T::Top, &T::SetTop)
-            .NoDefault()
-            .Int("Width", &T::Width, &T::SetWidth)
-            .NoDefault()
-            .Int("Height", &T::Height, &T::SetHeight)
-            .NoDefault()
-            .Int("Color", &T::Color, &T::SetColor, clBtnFace, &ColorIdents())
-            .Bool("Enabled", &T::Enabled, &T::SetEnabled, true)
-            .Object("Font", [](const T& C) { return const_cast<TFont*>(&C.Font()); })
-            .StoredIf([](const T& C) { return !C.ParentFont(); })
-            .Bool("ParentFont", &T::ParentFont, &T::SetParentFont, true)
-            .Bool("Visible", &T::Visible, &T::SetVisible, true);
+    static const TClassInfo Info = TClassBuilder<T>("TControl", &TComponent::StaticClass())
+                                       .Creatable()
+                                       .Int("Left", &T::Left, &T::SetLeft)
+                                       .NoDefault()
+                                       .Int("Top", &T::Top, &T::SetTop)
+                                       .NoDefault()
+                                       .Int("Width", &T::Width, &T::SetWidth)
+                                       .NoDefault()
+                                       .Int("Height", &T::Height, &T::SetHeight)
+                                       .NoDefault()
+                                       .Int("Color", &T::Color, &T::SetColor, clBtnFace, &ColorIdents())
+                                       .Bool("Enabled", &T::Enabled, &T::SetEnabled, true)
+                                       .Object("Font", [](const T& C) { return const_cast<TFont*>(&C.Font()); })
+                                       .StoredIf([](const T& C) { return !C.ParentFont(); })
+                                       .Bool("ParentFont", &T::ParentFont, &T::SetParentFont, true)
+                                       .Bool("Visible", &T::Visible, &T::SetVisible, true);
     return Info;
 }
 
@@ -45,8 +44,8 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
     for (const int V : {ALeft, ATop, AWidth, AHeight})
         if (V < -MaxDesignBound || V > MaxDesignBound)
-            throw EConvertError("Design bounds lie within " + IntToStr(-MaxDesignBound) + " and " + IntToStr(MaxDesignBound) +
-                                " pixels, not " + IntToStr(V));
+            throw EConvertError("Design bounds lie within " + IntToStr(-MaxDesignBound) + " and " +
+                                IntToStr(MaxDesignBound) + " pixels, not " + IntToStr(V));
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
     FLeft = ALeft;
     FTop = ATop;

@@ -28,9 +28,9 @@ TColor ColorToRGB(TColor Color)
 {
     if (Color < 0) {
         switch (Color & 0xFF) {
-        case 5: return clWhite;      // clWindow
-        case 15: return 0xF0F0F0;    // clBtnFace
-        default: return clBlack;     // clWindowText, clBtnText and the others
+        case 5: return clWhite;    // clWindow
+        case 15: return 0xF0F0F0;  // clBtnFace
+        default: return clBlack;   // clWindowText, clBtnText and the others
         }
     }
     return Color & 0xFFFFFF;
@@ -133,8 +133,9 @@ const TEnumInfo& PenStyleInfo()
 
 const TEnumInfo& BrushStyleInfo()
 {
-    static const TEnumInfo Info{"TBrushStyle", {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal",
-                                                "bsBDiagonal", "bsCross", "bsDiagCross"}};
+    static const TEnumInfo Info{
+        "TBrushStyle",
+        {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"}};
     return Info;
 }
 
@@ -189,10 +190,7 @@ void TFont::SetHeight(int Value)
     Changed();
 }
 
-int TFont::Size() const
-{
-    return static_cast<int>(Round(-static_cast<long double>(FHeight) * 72 / FPixelsPerInch));
-}
+int TFont::Size() const { return static_cast<int>(Round(-static_cast<long double>(FHeight) * 72 / FPixelsPerInch)); }
 
 void TFont::SetSize(int Value)
 {
@@ -364,10 +362,7 @@ TFontCaches& FontCaches()
     return *FontCachesPtr();
 }
 
-std::string LowerName(const std::string& Name)
-{
-    return LowerCase(Trim(Name));
-}
+std::string LowerName(const std::string& Name) { return LowerCase(Trim(Name)); }
 
 }  // namespace
 
@@ -444,10 +439,7 @@ QFont QtFont(const TFont& Font, int Dpi)
 
 }  // namespace graphics_qt
 
-std::string ResolveFontFamily(const std::string& Name)
-{
-    return graphics_qt::ResolveFamily(Name).toStdString();
-}
+std::string ResolveFontFamily(const std::string& Name) { return graphics_qt::ResolveFamily(Name).toStdString(); }
 
 namespace graphics_detail {
 
@@ -458,12 +450,12 @@ namespace {
 bool IsSimpleChar(char32_t C)
 {
     if (C < 0x0300) return true;
-    if (C < 0x0370) return false;                  // combining marks
-    if (C < 0x0590) return C < 0x0483 || C > 0x0489;  // Greek, Cyrillic (not its combining marks)
+    if (C < 0x0370) return false;                                        // combining marks
+    if (C < 0x0590) return C < 0x0483 || C > 0x0489;                     // Greek, Cyrillic (not its combining marks)
     if (C >= 0x1E00 && C < 0x2C00) return !(C >= 0x20D0 && C < 0x2100);  // Latin/Greek extended, punctuation, symbols
     if (C >= 0x3000 && C < 0xA000) return !(C >= 0x302A && C < 0x3030) && !(C >= 0x3099 && C < 0x309B);  // CJK
-    if (C >= 0xAC00 && C < 0xD7A4) return true;   // Hangul syllables
-    if (C >= 0xFF00 && C < 0xFFF0) return true;   // half- and full-width forms
+    if (C >= 0xAC00 && C < 0xD7A4) return true;  // Hangul syllables
+    if (C >= 0xFF00 && C < 0xFFF0) return true;  // half- and full-width forms
     return false;
 }
 
@@ -767,12 +759,6 @@ void TCanvas::AddText(const TRect* Clip, int X, int Y, const std::string& Text)
     FPage->AddText(Op, Text);
 }
 
-void TCanvas::TextOut(int X, int Y, const std::string& Text)
-{
-    AddText(nullptr, X, Y, Text);
-}
+void TCanvas::TextOut(int X, int Y, const std::string& Text) { AddText(nullptr, X, Y, Text); }
 
-void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text)
-{
-    AddText(&R, X, Y, Text);
-}
+void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) { AddText(&R, X, Y, Text); }

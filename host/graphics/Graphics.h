@@ -46,7 +46,9 @@ inline TRect Bounds(int Left, int Top, int Width, int Height) { return TRect{Lef
 TRect IntersectRect(const TRect& A, const TRect& B);
 
 // A drawing call that cannot be carried out (a resolution that is not positive, ...).
-class EInvalidGraphicOperation : public Exception { using Exception::Exception; };
+class EInvalidGraphicOperation : public Exception {
+    using Exception::Exception;
+};
 
 // ---- colours --------------------------------------------------------------------------------
 
@@ -141,7 +143,16 @@ private:
 enum TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
 const TEnumInfo& PenStyleInfo();
 
-enum TBrushStyle : uint8_t { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+enum TBrushStyle : uint8_t {
+    bsSolid,
+    bsClear,
+    bsHorizontal,
+    bsVertical,
+    bsFDiagonal,
+    bsBDiagonal,
+    bsCross,
+    bsDiagCross
+};
 const TEnumInfo& BrushStyleInfo();
 
 // Base of fonts, pens and brushes: tells of every change through OnChange, and counts changes so

@@ -47,8 +47,8 @@ namespace graphics_detail {
 // to the em (TrueType's usual), and small enough for Qt to cache glyph metrics.
 struct TFontFace {
     static constexpr int ReferencePixels = 128;
-    QFont Font;      // at ReferencePixels
-    double Ascent = 0;   // at ReferencePixels
+    QFont Font;         // at ReferencePixels
+    double Ascent = 0;  // at ReferencePixels
     double Descent = 0;
     // Advance of one character at ReferencePixels (cached as they are asked for).
     mutable std::unordered_map<char32_t, double> Advances;

@@ -9,16 +9,16 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <ostream>
-#include <unistd.h>
+#include <set>
 
 #include "GraphicsQt.h"
 
@@ -28,10 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QColor ToQColor(TColor C)
-{
-    return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
-}
+QColor ToQColor(TColor C) { return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF); }
 
 QRectF PixelRect(int L, int T, int R, int B)
 {
@@ -121,15 +118,14 @@ private:
         if (Op.Kind == TPageOpKind::Text && Op.Clip >= 0) {
             const TFontState& F = FStyles.Font(Op.Font);
             const auto& Face = graphics_detail::FontFace(F.Name, F.Style);
-            const double K = F.Size * static_cast<double>(FPage.Dpi()) / 72.0 / graphics_detail::TFontFace::ReferencePixels;
+            const double K =
+                F.Size * static_cast<double>(FPage.Dpi()) / 72.0 / graphics_detail::TFontFace::ReferencePixels;
             SetClip(InkInsideClip(Op, F, Face, K) ? -1 : Op.Clip);
         } else {
             SetClip(Op.Clip);
         }
         switch (Op.Kind) {
-        case TPageOpKind::Fill:
-            Fill(FStyles.Brush(Op.Brush), PixelRect(Op.A, Op.B, Op.C, Op.D), false);
-            return;
+        case TPageOpKind::Fill: Fill(FStyles.Brush(Op.Brush), PixelRect(Op.A, Op.B, Op.C, Op.D), false); return;
         case TPageOpKind::Line: {
             if (!UsePen(Op.Pen)) return;
             QPointF From(Op.A + 0.5, Op.B + 0.5), To(Op.C + 0.5, Op.D + 0.5);
@@ -166,7 +162,8 @@ private:
         case TPageOpKind::Text: {
             const TFontState& F = FStyles.Font(Op.Font);
             const auto& Face = graphics_detail::FontFace(F.Name, F.Style);
-            const double K = F.Size * static_cast<double>(FPage.Dpi()) / 72.0 / graphics_detail::TFontFace::ReferencePixels;
+            const double K =
+                F.Size * static_cast<double>(FPage.Dpi()) / 72.0 / graphics_detail::TFontFace::ReferencePixels;
             FP.setPen(ToQColor(Op.Color));
             FCurrentPen = -1;
             if (&Face != FCurrentFace) {
@@ -216,9 +213,11 @@ private:
         const double S = FHatch.Spacing, Half = FHatch.Width / 2;
         const double L = R.left(), T = R.top(), Rt = R.right(), Bt = R.bottom();
         if (HasHorizontal(B.Style))
-            for (double Y = std::floor(T / S) * S + Half; Y < Bt + Half; Y += S) FP.drawLine(QPointF(L, Y), QPointF(Rt, Y));
+            for (double Y = std::floor(T / S) * S + Half; Y < Bt + Half; Y += S)
+                FP.drawLine(QPointF(L, Y), QPointF(Rt, Y));
         if (HasVertical(B.Style))
-            for (double X = std::floor(L / S) * S + Half; X < Rt + Half; X += S) FP.drawLine(QPointF(X, T), QPointF(X, Bt));
+            for (double X = std::floor(L / S) * S + Half; X < Rt + Half; X += S)
+                FP.drawLine(QPointF(X, T), QPointF(X, Bt));
         if (HasFDiagonal(B.Style))  // x - y = C
             for (double C = std::floor((L - Bt) / S) * S; C < Rt - T + S; C += S)
                 FP.drawLine(QPointF(T + C - Half, T - Half), QPointF(Bt + C + Half, Bt + Half));
@@ -310,10 +309,7 @@ void graphics_qt::ReplayPage(const TRecordedPage& Page, QPainter& Painter, qreal
 
 namespace {
 
-QString QPath(const std::string& S)
-{
-    return QString::fromUtf8(S.c_str());
-}
+QString QPath(const std::string& S) { return QString::fromUtf8(S.c_str()); }
 
 void CheckPages(TPageSpan Pages, const char* What)
 {
@@ -386,10 +382,7 @@ std::pair<size_t, size_t> PagePattern(const std::string& Target)
 
 }  // namespace
 
-bool IsPageFilePattern(const std::string& Target)
-{
-    return PagePattern(Target).first != std::string::npos;
-}
+bool IsPageFilePattern(const std::string& Target) { return PagePattern(Target).first != std::string::npos; }
 
 std::vector<std::string> PageFileNames(const std::string& Target, const std::string& Extension, int FirstNumber,
                                        int Count)
@@ -399,7 +392,8 @@ std::vector<std::string> PageFileNames(const std::string& Target, const std::str
     const int Digits = std::max(3, static_cast<int>(std::to_string(std::max(Last, 0)).size()));
     if (const auto [P, Length] = PagePattern(Target); P != std::string::npos) {
         const int Width = Length > 2 ? std::atoi(Target.substr(P + 1, Length - 2).c_str()) : 0;
-        for (int N = FirstNumber; N < FirstNumber + Count; ++N) Names.push_back(Numbered(Target, P, Length, std::min(Width, 20), N));
+        for (int N = FirstNumber; N < FirstNumber + Count; ++N)
+            Names.push_back(Numbered(Target, P, Length, std::min(Width, 20), N));
         return Names;
     }
     std::error_code Ec;
@@ -425,7 +419,8 @@ std::vector<std::string> ExportPng(TPageSpan Pages, const std::string& Target, i
     return Names;
 }
 
-std::vector<std::string> ExportPng(TPageSpan Pages, TOutputFiles& Files, const std::string& Target, int FirstNumber, int Dpi)
+std::vector<std::string> ExportPng(TPageSpan Pages, TOutputFiles& Files, const std::string& Target, int FirstNumber,
+                                   int Dpi)
 {
     CheckPages(Pages, "PNG");
     if (Dpi < 0) throw EOutputError("A PNG resolution cannot be negative (" + std::to_string(Dpi) + ")");
@@ -440,7 +435,8 @@ std::vector<std::string> ExportPng(TPageSpan Pages, TOutputFiles& Files, const s
         if (W < 1 || H < 1)
             throw EOutputError(PageName + " has no area at " + std::to_string(OutDpi) + " dpi (\"" + Names[I] + "\")");
         if (W * H > 1.0e9)
-            throw EOutputError(PageName + " is too large for a PNG at " + std::to_string(OutDpi) + " dpi (\"" + Names[I] + "\")");
+            throw EOutputError(PageName + " is too large for a PNG at " + std::to_string(OutDpi) + " dpi (\"" +
+                               Names[I] + "\")");
         QImage Image(static_cast<int>(W), static_cast<int>(H), QImage::Format_RGB32);
         if (Image.isNull()) throw EOutputError("Not enough memory for the PNG \"" + Names[I] + "\"");
         Image.fill(Qt::white);
@@ -516,8 +512,8 @@ public:
         for (const TPageOp& Op : FPage.Ops()) Body += Element(Op);
         std::string S = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
         S += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + Num(FPage.PaperWidthMM()) +
-             "mm\" height=\"" + Num(FPage.PaperHeightMM()) + "mm\" viewBox=\"0 0 " + std::to_string(FPage.Width()) + " " +
-             std::to_string(FPage.Height()) + "\">\n";
+             "mm\" height=\"" + Num(FPage.PaperHeightMM()) + "mm\" viewBox=\"0 0 " + std::to_string(FPage.Width()) +
+             " " + std::to_string(FPage.Height()) + "\">\n";
         S += "<title>" + XmlText(FTitle) + "</title>\n";
         if (!FDefs.empty()) S += "<defs>\n" + FDefs + "</defs>\n";
         S += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(FPage.Width()) + "\" height=\"" +
@@ -535,9 +531,7 @@ private:
         const double W = std::abs(Op.C - Op.A), H = std::abs(Op.D - Op.B);
         std::string S;
         switch (Op.Kind) {
-        case TPageOpKind::Fill:
-            S += FillElement(FStyles.Brush(Op.Brush), L, T, W, H, false, Clip);
-            break;
+        case TPageOpKind::Fill: S += FillElement(FStyles.Brush(Op.Brush), L, T, W, H, false, Clip); break;
         case TPageOpKind::Line: {
             const TPenState& P = FStyles.Pen(Op.Pen);
             if (P.Style == psClear) break;
@@ -567,12 +561,12 @@ private:
             const double K = Em / graphics_detail::TFontFace::ReferencePixels;
             const std::string_view Text = FPage.Text(Op);
             const QString Family = Face.Font.family();
-            const char* Generic = Family.contains("Mono") ? "monospace"
+            const char* Generic = Family.contains("Mono")                                ? "monospace"
                                   : Family.contains("Serif") && !Family.contains("Sans") ? "serif"
-                                                                                           : "sans-serif";
+                                                                                         : "sans-serif";
             S += "<text x=\"" + Num(Op.A) + "\" y=\"" + Num(Op.B + Face.Ascent * K) + "\" font-family=\"'" +
-                 XmlText(Family.toStdString()) + "', '" + XmlText(F.Name) + "', " + Generic + "\" font-size=\"" + Num(Em) +
-                 "\"";
+                 XmlText(Family.toStdString()) + "', '" + XmlText(F.Name) + "', " + Generic + "\" font-size=\"" +
+                 Num(Em) + "\"";
             if (F.Style.Contains(fsBold)) S += " font-weight=\"bold\"";
             if (F.Style.Contains(fsItalic)) S += " font-style=\"italic\"";
             if (F.Style.Contains(fsUnderline) || F.Style.Contains(fsStrikeOut)) {
@@ -585,7 +579,8 @@ private:
             // The viewer's font may differ: keep the measured width.
             const double Advance = Face.Advance(Text) * K;
             if (Advance > 0) S += " textLength=\"" + Num(Advance) + "\" lengthAdjust=\"spacing\"";
-            S += " fill=\"" + SvgColor(Op.Color) + "\" xml:space=\"preserve\"" + Clip + ">" + XmlText(Text) + "</text>\n";
+            S += " fill=\"" + SvgColor(Op.Color) + "\" xml:space=\"preserve\"" + Clip + ">" + XmlText(Text) +
+                 "</text>\n";
             break;
         }
         }
@@ -608,8 +603,8 @@ private:
         if (B.Style == bsClear || W <= 0 || H <= 0) return "";
         const std::string Fill = B.Style == bsSolid ? SvgColor(B.Color) : "url(#" + Pattern(B) + ")";
         if (IsEllipse)
-            return "<ellipse cx=\"" + Num(L + W / 2) + "\" cy=\"" + Num(T + H / 2) + "\" rx=\"" + Num(W / 2) + "\" ry=\"" +
-                   Num(H / 2) + "\" fill=\"" + Fill + "\" stroke=\"none\"" + Clip + "/>\n";
+            return "<ellipse cx=\"" + Num(L + W / 2) + "\" cy=\"" + Num(T + H / 2) + "\" rx=\"" + Num(W / 2) +
+                   "\" ry=\"" + Num(H / 2) + "\" fill=\"" + Fill + "\" stroke=\"none\"" + Clip + "/>\n";
         return "<rect x=\"" + Num(L) + "\" y=\"" + Num(T) + "\" width=\"" + Num(W) + "\" height=\"" + Num(H) +
                "\" fill=\"" + Fill + "\" stroke=\"none\"" + Clip + "/>\n";
     }
@@ -651,7 +646,8 @@ private:
         const std::string Id = "c" + std::to_string(Op.Clip);
         if (FClips.insert(Op.Clip).second)
             FDefs += "<clipPath id=\"" + Id + "\"><rect x=\"" + Num(R->Left) + "\" y=\"" + Num(R->Top) + "\" width=\"" +
-                     Num(std::max(0, R->Width())) + "\" height=\"" + Num(std::max(0, R->Height())) + "\"/></clipPath>\n";
+                     Num(std::max(0, R->Width())) + "\" height=\"" + Num(std::max(0, R->Height())) +
+                     "\"/></clipPath>\n";
         return " clip-path=\"url(#" + Id + ")\"";
     }
 
@@ -725,10 +721,7 @@ TPrintSpooler& Spooler()
 
 }  // namespace
 
-void SetPrintSpooler(TPrintSpooler Spooler_)
-{
-    Spooler() = std::move(Spooler_);
-}
+void SetPrintSpooler(TPrintSpooler Spooler_) { Spooler() = std::move(Spooler_); }
 
 void PrintPages(TPageSpan Pages, const TPrintOptions& Options)
 {

@@ -16,7 +16,9 @@
 #include "RecordedPage.h"
 // Printing failed (no such printer, no printer at all, bad options), or a printer object was
 // used wrongly.
-class EPrinterError : public Exception { using Exception::Exception; };
+class EPrinterError : public Exception {
+    using Exception::Exception;
+};
 
 using TPageSpan = std::span<const TRecordedPage* const>;
 
@@ -52,7 +54,8 @@ std::vector<std::string> ExportPng(TPageSpan Pages, TOutputFiles& Files, const s
 // One SVG a page, in device pixels of the page's resolution (the SVG's width and height give
 // the paper size in millimetres).
 std::vector<std::string> ExportSvg(TPageSpan Pages, const std::string& Target, int FirstNumber = 1);
-std::vector<std::string> ExportSvg(TPageSpan Pages, TOutputFiles& Files, const std::string& Target, int FirstNumber = 1);
+std::vector<std::string> ExportSvg(TPageSpan Pages, TOutputFiles& Files, const std::string& Target,
+                                   int FirstNumber = 1);
 
 // The text form of the pages (see docs/recorded-pages.md), numbered from FirstNumber.
 void WriteOps(TPageSpan Pages, std::ostream& Out, int FirstNumber = 1);

@@ -52,31 +52,22 @@ TRecordedPage::TRecordedPage(int Width, int Height, int Dpi, std::shared_ptr<TPa
 {
     if (Dpi <= 0) throw EInvalidGraphicOperation("A page's resolution must be positive, not " + IntToStr(Dpi));
     if (Width < 0 || Height < 0)
-        throw EInvalidGraphicOperation("A page's size cannot be negative (" + IntToStr(Width) + " x " + IntToStr(Height) + ")");
+        throw EInvalidGraphicOperation("A page's size cannot be negative (" + IntToStr(Width) + " x " +
+                                       IntToStr(Height) + ")");
 }
 
-double TRecordedPage::PaperWidthMM() const
-{
-    return FPaperWidthMM > 0 ? FPaperWidthMM : FWidth * 25.4 / FDpi;
-}
+double TRecordedPage::PaperWidthMM() const { return FPaperWidthMM > 0 ? FPaperWidthMM : FWidth * 25.4 / FDpi; }
 
-double TRecordedPage::PaperHeightMM() const
-{
-    return FPaperHeightMM > 0 ? FPaperHeightMM : FHeight * 25.4 / FDpi;
-}
+double TRecordedPage::PaperHeightMM() const { return FPaperHeightMM > 0 ? FPaperHeightMM : FHeight * 25.4 / FDpi; }
 
 void TRecordedPage::SetPaperSizeMM(double Width, double Height)
 {
-    if (!(Width > 0) || !(Height > 0))
-        throw EInvalidGraphicOperation("A paper size must be positive");
+    if (!(Width > 0) || !(Height > 0)) throw EInvalidGraphicOperation("A paper size must be positive");
     FPaperWidthMM = Width;
     FPaperHeightMM = Height;
 }
 
-void TRecordedPage::Add(const TPageOp& Op)
-{
-    FOps.push_back(Op);
-}
+void TRecordedPage::Add(const TPageOp& Op) { FOps.push_back(Op); }
 
 void TRecordedPage::AddText(TPageOp Op, std::string_view Text)
 {
@@ -193,7 +184,8 @@ void TRecordedPage::WriteOps(std::ostream& Out, int Number) const
         }
         case TPageOpKind::Line: {
             const TPenState& P = FStyles->Pen(Op.Pen);
-            L.Word("line").Int(Op.A).Int(Op.B).Int(Op.C).Int(Op.D).Color(P.Color).Int(P.Width).Word(PenStyleName(P.Style));
+            L.Word("line").Int(Op.A).Int(Op.B).Int(Op.C).Int(Op.D).Color(P.Color).Int(P.Width).Word(
+                PenStyleName(P.Style));
             break;
         }
         case TPageOpKind::Rect:
@@ -211,7 +203,8 @@ void TRecordedPage::WriteOps(std::ostream& Out, int Number) const
             for (int I = 0; I < 4; ++I)
                 if (F.Style.Contains(static_cast<TFontStyle>(I))) Styles += Letters[I];
             if (Styles.empty()) Styles = "-";
-            L.Word("text").Int(Op.A).Int(Op.B).Int(Op.C).Int(Op.D).Color(Op.Color).Quoted(F.Name).Int(F.Size).Word(Styles);
+            L.Word("text").Int(Op.A).Int(Op.B).Int(Op.C).Int(Op.D).Color(Op.Color).Quoted(F.Name).Int(F.Size).Word(
+                Styles);
             L.Quoted(Text(Op));
             break;
         }

@@ -30,8 +30,8 @@ struct TBrushState {
 };
 
 struct TFontState {
-    std::string Name;   // as the TFont names it ("Arial")
-    int Size = 8;       // the size drawn, in whole points
+    std::string Name;  // as the TFont names it ("Arial")
+    int Size = 8;      // the size drawn, in whole points
     TFontStyles Style;
     TFontCharset Charset = DEFAULT_CHARSET;
     friend bool operator==(const TFontState&, const TFontState&) = default;
@@ -106,7 +106,10 @@ public:
     const TPageOp& Op(size_t Index) const { return FOps.at(Index); }
     const TPageStyles& Styles() const { return *FStyles; }
     const std::shared_ptr<TPageStyles>& SharedStyles() const { return FStyles; }
-    std::string_view Text(const TPageOp& Op) const { return std::string_view(FText).substr(Op.TextStart, Op.TextLength); }
+    std::string_view Text(const TPageOp& Op) const
+    {
+        return std::string_view(FText).substr(Op.TextStart, Op.TextLength);
+    }
     // The op's clip rectangle, or nullptr.
     const TRect* Clip(const TPageOp& Op) const { return Op.Clip < 0 ? nullptr : &FClips[static_cast<size_t>(Op.Clip)]; }
 

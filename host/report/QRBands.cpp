@@ -8,8 +8,9 @@
 
 const TEnumInfo& BandTypeInfo()
 {
-    static const TEnumInfo Info{"TQRBandType", {"rbTitle", "rbPageHeader", "rbColumnHeader", "rbDetail", "rbPageFooter",
-                                                "rbSummary", "rbGroupHeader", "rbGroupFooter", "rbChild"}};
+    static const TEnumInfo Info{"TQRBandType",
+                                {"rbTitle", "rbPageHeader", "rbColumnHeader", "rbDetail", "rbPageFooter", "rbSummary",
+                                 "rbGroupHeader", "rbGroupFooter", "rbChild"}};
     return Info;
 }
 
@@ -149,10 +150,7 @@ const TClassInfo& TQRChildBand::StaticClass()
     return Info;
 }
 
-TQRChildBand::TQRChildBand(TComponent* AOwner) : TQRCustomBand(AOwner)
-{
-    SetBandType(rbChild);
-}
+TQRChildBand::TQRChildBand(TComponent* AOwner) : TQRCustomBand(AOwner) { SetBandType(rbChild); }
 
 void TQRChildBand::SetParentBand(TQRCustomBand* Value)
 {
@@ -178,10 +176,7 @@ const TClassInfo& TQRGroup::StaticClass()
     return Info;
 }
 
-TQRGroup::TQRGroup(TComponent* AOwner) : TQRCustomBand(AOwner)
-{
-    SetBandType(rbGroupHeader);
-}
+TQRGroup::TQRGroup(TComponent* AOwner) : TQRCustomBand(AOwner) { SetBandType(rbGroupHeader); }
 
 void TQRGroup::SetExpression(const std::string& Value)
 {

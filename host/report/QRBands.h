@@ -7,7 +7,15 @@
 #include "QRPrintable.h"
 
 enum TQRBandType : uint8_t {
-    rbTitle, rbPageHeader, rbColumnHeader, rbDetail, rbPageFooter, rbSummary, rbGroupHeader, rbGroupFooter, rbChild
+    rbTitle,
+    rbPageHeader,
+    rbColumnHeader,
+    rbDetail,
+    rbPageFooter,
+    rbSummary,
+    rbGroupHeader,
+    rbGroupFooter,
+    rbChild
 };
 const TEnumInfo& BandTypeInfo();
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -78,12 +78,35 @@ namespace {
 enum class TOp : uint8_t {
     Const,  // pushes constant Arg
     Ident,  // pushes the value of name Arg
-    Neg, Not, And, Or, Eq, Ne, Lt, Gt, Le, Ge, Add, Sub, Mul, Div,
-    Str, Upper, Lower, Copy, Int, Frac, Sqrt,
-    Sum, Count, Min, Max, Average,  // push the value of aggregate Arg so far
-    Test,  // pops IF's condition and skips Arg instructions when it is False
-    Jump,  // skips Arg instructions
-    If,    // the function IF; compiles to Test and Jump
+    Neg,
+    Not,
+    And,
+    Or,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Str,
+    Upper,
+    Lower,
+    Copy,
+    Int,
+    Frac,
+    Sqrt,
+    Sum,
+    Count,
+    Min,
+    Max,
+    Average,  // push the value of aggregate Arg so far
+    Test,     // pops IF's condition and skips Arg instructions when it is False
+    Jump,     // skips Arg instructions
+    If,       // the function IF; compiles to Test and Jump
 };
 
 bool IsAggregate(TOp Op)
@@ -98,9 +121,9 @@ struct TFunctionInfo {
 };
 
 const TFunctionInfo Functions[] = {
-    {"IF", TOp::If, 3},       {"STR", TOp::Str, 1},   {"UPPER", TOp::Upper, 1}, {"LOWER", TOp::Lower, 1},
-    {"COPY", TOp::Copy, 3},   {"INT", TOp::Int, 1},   {"FRAC", TOp::Frac, 1},   {"SQRT", TOp::Sqrt, 1},
-    {"SUM", TOp::Sum, 1},     {"COUNT", TOp::Count, 0}, {"MIN", TOp::Min, 1},   {"MAX", TOp::Max, 1},
+    {"IF", TOp::If, 3},           {"STR", TOp::Str, 1},     {"UPPER", TOp::Upper, 1}, {"LOWER", TOp::Lower, 1},
+    {"COPY", TOp::Copy, 3},       {"INT", TOp::Int, 1},     {"FRAC", TOp::Frac, 1},   {"SQRT", TOp::Sqrt, 1},
+    {"SUM", TOp::Sum, 1},         {"COUNT", TOp::Count, 0}, {"MIN", TOp::Min, 1},     {"MAX", TOp::Max, 1},
     {"AVERAGE", TOp::Average, 1},
 };
 
@@ -172,7 +195,8 @@ struct TCompiled {
     // Runs a program of this expression and gives its result, or the first error met, which
     // stops the run: an error is the result of every operation that uses it. The result
     // lives in a free slot of the stack, until the next run.
-    TQREvResult& Run(const TCode& Program, size_t ProgramNeed, TStack Stack, const TQREvaluator::TResolver& Resolve) const;
+    TQREvResult& Run(const TCode& Program, size_t ProgramNeed, TStack Stack,
+                     const TQREvaluator::TResolver& Resolve) const;
 };
 
 // The stack slots a program needs at most.
@@ -244,7 +268,8 @@ private:
         if (C == '\'') {
             ++P;
             while (true) {
-                if (P >= FText.size()) throw TSyntaxError("Unterminated string at position " + std::to_string(FTok.Pos + 1));
+                if (P >= FText.size())
+                    throw TSyntaxError("Unterminated string at position " + std::to_string(FTok.Pos + 1));
                 if (FText[P] == '\'') {
                     if (P + 1 < FText.size() && FText[P + 1] == '\'') {
                         FTok.Text += '\'';
@@ -566,7 +591,8 @@ std::optional<int> Order(TOp Op, const TQREvResult& A, const TQREvResult& B)
         const int C = A.StrResult.compare(B.StrResult);
         return C < 0 ? -1 : C > 0;
     }
-    if (A.Kind == resBool && B.Kind == resBool && (Op == TOp::Eq || Op == TOp::Ne)) return A.BooResult == B.BooResult ? 0 : 1;
+    if (A.Kind == resBool && B.Kind == resBool && (Op == TOp::Eq || Op == TOp::Ne))
+        return A.BooResult == B.BooResult ? 0 : 1;
     return std::nullopt;
 }
 
@@ -618,7 +644,8 @@ std::string CopyChars(const std::string& S, int64_t Start, int64_t Count)
     if (Count <= 0 || Start > static_cast<int64_t>(Starts.size())) return "";
     const size_t From = Starts[static_cast<size_t>(Start - 1)];
     const int64_t EndIndex = Start - 1 + Count;
-    const size_t To = EndIndex >= static_cast<int64_t>(Starts.size()) ? S.size() : Starts[static_cast<size_t>(EndIndex)];
+    const size_t To =
+        EndIndex >= static_cast<int64_t>(Starts.size()) ? S.size() : Starts[static_cast<size_t>(EndIndex)];
     return S.substr(From, To - From);
 }
 
@@ -732,9 +759,7 @@ TQREvResult& TCompiled::Run(const TCode& Program, size_t ProgramNeed, TStack Sta
         const TInstr I = Program[Pc];
         size_t Out = Sp;  // the slot of the instruction's result
         switch (I.Op) {
-        case TOp::Const:
-            S[Sp++] = Constants[I.Arg];
-            continue;
+        case TOp::Const: S[Sp++] = Constants[I.Arg]; continue;
         case TOp::Ident: {
             Out = Sp++;
             Stack.Top = Sp;
@@ -826,7 +851,8 @@ TQREvResult& TCompiled::Run(const TCode& Program, size_t ProgramNeed, TStack Sta
         case TOp::Lower: {
             TQREvResult& A = S[Out = Sp - 1];
             if (A.Kind != resString) {
-                SetError(A, std::string(I.Op == TOp::Upper ? "UPPER" : "LOWER") + " needs a string, not " + KindWord(A.Kind));
+                SetError(A, std::string(I.Op == TOp::Upper ? "UPPER" : "LOWER") + " needs a string, not " +
+                                KindWord(A.Kind));
             } else {
                 A.StrResult = I.Op == TOp::Upper ? UpperCase(A.StrResult) : LowerCase(A.StrResult);
                 Become(A, resString);
@@ -929,7 +955,4 @@ void TQREvaluator::Reset()
         for (TAggregate& A : FProgram->Aggregates) A.Reset();
 }
 
-bool TQREvaluator::HasAggregates() const
-{
-    return FProgram && !FProgram->Aggregates.empty();
-}
+bool TQREvaluator::HasAggregates() const { return FProgram && !FProgram->Aggregates.empty(); }

@@ -17,15 +17,16 @@ const TEnumInfo& AlignmentInfo()
 
 const TEnumInfo& SysDataTypeInfo()
 {
-    static const TEnumInfo Info{"TQRSysDataType", {"qrsTime", "qrsDate", "qrsDateTime", "qrsPageNumber",
-                                                   "qrsReportTitle", "qrsDetailCount", "qrsDetailNo"}};
+    static const TEnumInfo Info{
+        "TQRSysDataType",
+        {"qrsTime", "qrsDate", "qrsDateTime", "qrsPageNumber", "qrsReportTitle", "qrsDetailCount", "qrsDetailNo"}};
     return Info;
 }
 
 const TEnumInfo& ShapeTypeInfo()
 {
-    static const TEnumInfo Info{"TShapeType", {"qrsRectangle", "qrsCircle", "qrsVertLine", "qrsHorLine",
-                                               "qrsTopAndBottom", "qrsRightAndLeft"}};
+    static const TEnumInfo Info{
+        "TShapeType", {"qrsRectangle", "qrsCircle", "qrsVertLine", "qrsHorLine", "qrsTopAndBottom", "qrsRightAndLeft"}};
     return Info;
 }
 
@@ -117,7 +118,8 @@ void TQRCustomLabel::AdjustSize()
     TCanvas Measure(96);
     Measure.SetFont(Font());
     int W = 0;
-    for (const std::string& Line : SplitLines(Measure, DesignText(), 0, false)) W = std::max(W, Measure.TextWidth(Line));
+    for (const std::string& Line : SplitLines(Measure, DesignText(), 0, false))
+        W = std::max(W, Measure.TextWidth(Line));
     if (W == Width()) return;
     const int NewLeft = FAlignment == taRightJustify ? Left() + Width() - W : Left();
     SetBounds(NewLeft, Top(), W, Height());
@@ -127,7 +129,8 @@ void TQRCustomLabel::AdjustSize()
     }
 }
 
-std::vector<std::string> TQRCustomLabel::SplitLines(const TCanvas& Canvas, const std::string& Text, int Width, bool WordWrap)
+std::vector<std::string> TQRCustomLabel::SplitLines(const TCanvas& Canvas, const std::string& Text, int Width,
+                                                    bool WordWrap)
 {
     std::vector<std::string> Paragraphs(1);
     for (size_t I = 0; I < Text.size(); ++I) {
@@ -313,7 +316,8 @@ void TQRDBText::Notification(TComponent* AComponent, TOperation Operation)
 std::string TQRDBText::PrintText()
 {
     if (!FDataSet) {
-        if (TCustomQuickRep* Report = ParentReport()) Report->Warning(*this, "a data-field text with no DataSet prints nothing");
+        if (TCustomQuickRep* Report = ParentReport())
+            Report->Warning(*this, "a data-field text with no DataSet prints nothing");
         return "";
     }
     const TField* F = FDataSet->FieldByName(FDataField);
@@ -330,10 +334,7 @@ std::string TQRDBText::PrintText()
     }
 }
 
-std::string TQRDBText::DesignText() const
-{
-    return FDataField.empty() ? Name() : FDataField;
-}
+std::string TQRDBText::DesignText() const { return FDataField.empty() ? Name() : FDataField; }
 
 // ---- TQRExpr --------------------------------------------------------------------------------
 
@@ -414,10 +415,7 @@ void TQRExpr::Accumulate()
     FEvaluator.Accumulate();
 }
 
-std::string TQRExpr::PrintText()
-{
-    return ResultText(GetValue());
-}
+std::string TQRExpr::PrintText() { return ResultText(GetValue()); }
 
 void TQRExpr::Print(int OffsetX, int OffsetY)
 {
@@ -437,10 +435,7 @@ const TClassInfo& TQRSysData::StaticClass()
     return Info;
 }
 
-TQRSysData::TQRSysData(TComponent* AOwner) : TQRCustomLabel(AOwner)
-{
-    SetWordWrap(false);
-}
+TQRSysData::TQRSysData(TComponent* AOwner) : TQRCustomLabel(AOwner) { SetWordWrap(false); }
 
 void TQRSysData::SetData(TQRSysDataType Value)
 {
@@ -479,8 +474,8 @@ std::string TQRSysData::PrintText()
 
 std::string TQRSysData::DesignText() const
 {
-    static const char* const Names[] = {"(Time)", "(Date)", "(Date and time)", "(Page number)", "(Report title)",
-                                        "(Detail count)", "(Detail number)"};
+    static const char* const Names[] = {"(Time)",         "(Date)",         "(Date and time)", "(Page number)",
+                                        "(Report title)", "(Detail count)", "(Detail number)"};
     return FText + Names[FData];
 }
 
@@ -541,11 +536,9 @@ void TQRShape::Print(int OffsetX, int OffsetY)
 {
     TQRPrinter* P = QRPrinter();
     if (!P || !Enabled()) return;
-    const int PenWidth = std::max<int>(1, static_cast<int>(Round(static_cast<long double>(FPen.Width()) * P->Resolution() / 96.0L)));
+    const int PenWidth =
+        std::max<int>(1, static_cast<int>(Round(static_cast<long double>(FPen.Width()) * P->Resolution() / 96.0L)));
     Draw(*P->Canvas(), PrintBox(OffsetX, OffsetY, Size().Height()), PenWidth);
 }
 
-void TQRShape::Paint(TCanvas& Canvas)
-{
-    Draw(Canvas, Rect(0, 0, Width(), Height()), std::max(1, FPen.Width()));
-}
+void TQRShape::Paint(TCanvas& Canvas) { Draw(Canvas, Rect(0, 0, Width(), Height()), std::max(1, FPen.Width())); }

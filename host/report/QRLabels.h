@@ -64,7 +64,8 @@ public:
     // The lines a text is set in: broken at carriage returns (CR LF and LF as well), and with
     // WordWrap at spaces so that each line fits Width pixels on the canvas (a word that does not
     // fit alone gets a line of its own).
-    static std::vector<std::string> SplitLines(const TCanvas& Canvas, const std::string& Text, int Width, bool WordWrap);
+    static std::vector<std::string> SplitLines(const TCanvas& Canvas, const std::string& Text, int Width,
+                                               bool WordWrap);
 
 protected:
     // The text this printable prints now: the caption; the field's or the expression's text in
@@ -165,7 +166,13 @@ private:
 };
 
 enum TQRSysDataType : uint8_t {
-    qrsTime, qrsDate, qrsDateTime, qrsPageNumber, qrsReportTitle, qrsDetailCount, qrsDetailNo
+    qrsTime,
+    qrsDate,
+    qrsDateTime,
+    qrsPageNumber,
+    qrsReportTitle,
+    qrsDetailCount,
+    qrsDetailNo
 };
 const TEnumInfo& SysDataTypeInfo();
 

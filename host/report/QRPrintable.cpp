@@ -11,15 +11,14 @@
 const TClassInfo& TQRFrame::StaticClass()
 {
     using T = TQRFrame;
-    static const TClassInfo Info =
-        TClassBuilder<T>("TQRFrame", &TPersistent::StaticClass())
-            .Int("Color", &T::Color, &T::SetColor, clBlack, &ColorIdents())
-            .Bool("DrawTop", &T::DrawTop, &T::SetDrawTop)
-            .Bool("DrawBottom", &T::DrawBottom, &T::SetDrawBottom)
-            .Bool("DrawLeft", &T::DrawLeft, &T::SetDrawLeft)
-            .Bool("DrawRight", &T::DrawRight, &T::SetDrawRight)
-            .Enum<TPenStyle>("Style", PenStyleInfo(), &T::Style, &T::SetStyle, psSolid)
-            .Int("Width", &T::Width, &T::SetWidth, 1);
+    static const TClassInfo Info = TClassBuilder<T>("TQRFrame", &TPersistent::StaticClass())
+                                       .Int("Color", &T::Color, &T::SetColor, clBlack, &ColorIdents())
+                                       .Bool("DrawTop", &T::DrawTop, &T::SetDrawTop)
+                                       .Bool("DrawBottom", &T::DrawBottom, &T::SetDrawBottom)
+                                       .Bool("DrawLeft", &T::DrawLeft, &T::SetDrawLeft)
+                                       .Bool("DrawRight", &T::DrawRight, &T::SetDrawRight)
+                                       .Enum<TPenStyle>("Style", PenStyleInfo(), &T::Style, &T::SetStyle, psSolid)
+                                       .Int("Width", &T::Width, &T::SetWidth, 1);
     return Info;
 }
 
@@ -134,7 +133,8 @@ std::vector<long double> TQRPrintableSize::Values() const
 void TQRPrintableSize::SetValues(const std::vector<long double>& Values)
 {
     if (FBandSize) {
-        if (Values.size() != 2) throw EConvertError("A band's size has 2 values (height width), not " + IntToStr(int64_t(Values.size())));
+        if (Values.size() != 2)
+            throw EConvertError("A band's size has 2 values (height width), not " + IntToStr(int64_t(Values.size())));
         SetValue(ValueHeight, Values[0]);
         SetValue(ValueWidth, Values[1]);
         return;
@@ -172,14 +172,12 @@ const TClassInfo& TQRPrintable::StaticClass()
             .Object("Frame", [](const T& P) { return const_cast<TQRFrame*>(&P.FFrame); })
             .Object("Size", [](const T& P) { return const_cast<TQRPrintableSize*>(&P.FSize); })
             .Bool("AlignToBand", &T::AlignToBand, &T::SetAlignToBand)
-            .Bool("Transparent", [](const T& P) { return P.FTransparent; }, &T::SetTransparent);
+            .Bool(
+                "Transparent", [](const T& P) { return P.FTransparent; }, &T::SetTransparent);
     return Info;
 }
 
-TQRPrintable::TQRPrintable(TComponent* AOwner) : TControl(AOwner), FFrame(this), FSize(this)
-{
-    SetColor(clWhite);
-}
+TQRPrintable::TQRPrintable(TComponent* AOwner) : TControl(AOwner), FFrame(this), FSize(this) { SetColor(clWhite); }
 
 void TQRPrintable::SetTransparent(bool Value)
 {

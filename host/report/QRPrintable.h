@@ -70,8 +70,7 @@ public:
     // Index of each value for GetValue and SetValue.
     enum : int { ValueHeight = 0, ValueLeft = 1, ValueTop = 2, ValueWidth = 3 };
 
-    explicit TQRPrintableSize(TControl* AOwner = nullptr, bool BandSize = false)
-        : FOwner(AOwner), FBandSize(BandSize)
+    explicit TQRPrintableSize(TControl* AOwner = nullptr, bool BandSize = false) : FOwner(AOwner), FBandSize(BandSize)
     {
     }
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <sstream>
 
-TQRPrinter::TQRPrinter() : FStyles(std::make_shared<TPageStyles>()), FCanvas(std::make_unique<TCanvas>(DefaultResolution)) {}
-
-TQRPrinter::~TQRPrinter()
+TQRPrinter::TQRPrinter()
+    : FStyles(std::make_shared<TPageStyles>()), FCanvas(std::make_unique<TCanvas>(DefaultResolution))
 {
-    FCanvas->SetPage(nullptr);
 }
+
+TQRPrinter::~TQRPrinter() { FCanvas->SetPage(nullptr); }
 
 void TQRPrinter::SetResolution(int Dpi)
 {
@@ -112,7 +112,8 @@ void TQRPrinter::ExportPdf(TOutputFiles& Files, const std::string& FileName, TPa
     ::ExportPdf(Pages, Files, FileName, Options);
 }
 
-std::vector<std::string> TQRPrinter::ExportPng(TOutputFiles& Files, const std::string& Target, int Dpi, TPageRange Range) const
+std::vector<std::string> TQRPrinter::ExportPng(TOutputFiles& Files, const std::string& Target, int Dpi,
+                                               TPageRange Range) const
 {
     int First = 1;
     const auto Pages = Select(Range, First);

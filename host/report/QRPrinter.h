@@ -83,7 +83,8 @@ public:
     std::vector<std::string> ExportSvg(const std::string& Target, TPageRange Range = {}) const;
     // The same into the files of a larger piece of work, which the caller commits.
     void ExportPdf(TOutputFiles& Files, const std::string& FileName, TPageRange Range = {}) const;
-    std::vector<std::string> ExportPng(TOutputFiles& Files, const std::string& Target, int Dpi = 0, TPageRange Range = {}) const;
+    std::vector<std::string> ExportPng(TOutputFiles& Files, const std::string& Target, int Dpi = 0,
+                                       TPageRange Range = {}) const;
     std::vector<std::string> ExportSvg(TOutputFiles& Files, const std::string& Target, TPageRange Range = {}) const;
     // The text form of the pages (docs/recorded-pages.md), numbered as in the document.
     void ExportOps(std::ostream& Out, TPageRange Range = {}) const;

@@ -23,8 +23,9 @@ const TEnumInfo& PrinterOrientationInfo()
 
 const TEnumInfo& BinInfo()
 {
-    static const TEnumInfo Info{"TQRBin", {"First", "Lower", "Middle", "Manual", "Envelope", "EnvManual", "Auto",
-                                           "Tractor", "SmallFormat", "LargeFormat", "LargeCapacity", "Cassette"}};
+    static const TEnumInfo Info{"TQRBin",
+                                {"First", "Lower", "Middle", "Manual", "Envelope", "EnvManual", "Auto", "Tractor",
+                                 "SmallFormat", "LargeFormat", "LargeCapacity", "Cassette"}};
     return Info;
 }
 
@@ -52,7 +53,8 @@ const TClassInfo& TQRPage::StaticClass()
                                        poPortrait)
             .Enum<TQRPaperSize>("PaperSize", PaperSizeInfo(), &T::PaperSize, &T::SetPaperSize, A4)
             .FloatList("Values", &T::Values, &T::SetValues)
-            .StoredIf([](const T& P) { return P.Values() != std::vector<long double>{100, 2970, 100, 2100, 100, 100, 0}; });
+            .StoredIf(
+                [](const T& P) { return P.Values() != std::vector<long double>{100, 2970, 100, 2100, 100, 100, 0}; });
     return Info;
 }
 
@@ -64,8 +66,8 @@ void TQRPage::SetPaperSize(TQRPaperSize Value)
         TQRPaperSize Size;
         TReportUnits Width, Length;
     };
-    static const TPaper Papers[] = {{A4, 2100, 2970}, {A3, 2970, 4200}, {A5, 1480, 2100}, {Letter, 2159, 2794},
-                                    {Legal, 2159, 3556}};
+    static const TPaper Papers[] = {
+        {A4, 2100, 2970}, {A3, 2970, 4200}, {A5, 1480, 2100}, {Letter, 2159, 2794}, {Legal, 2159, 3556}};
     FPaperSize = Value;
     for (const TPaper& P : Papers)
         if (P.Size == Value) {
@@ -94,9 +96,9 @@ void TQRPage::SetValue(int Index, TReportUnits Value)
     if (!std::isfinite(static_cast<double>(Value)) || Value < 0)
         throw EConvertError("A page value cannot be negative (" + FloatToStr(Value) + ")");
     if ((Index == ValueWidth || Index == ValueLength) && (Value < MinPaperSide || Value > MaxPaperSide))
-        throw EConvertError(std::string("The paper's ") + (Index == ValueWidth ? "width" : "length") + " must lie between " +
-                            FloatToStr(MinPaperSide / 10) + " and " + FloatToStr(MaxPaperSide / 10) + " mm, not " +
-                            FloatToStr(Value / 10) + " mm");
+        throw EConvertError(std::string("The paper's ") + (Index == ValueWidth ? "width" : "length") +
+                            " must lie between " + FloatToStr(MinPaperSide / 10) + " and " +
+                            FloatToStr(MaxPaperSide / 10) + " mm, not " + FloatToStr(Value / 10) + " mm");
     FValues[Index] = Value;
     if (FOwner) FOwner->Invalidate();
 }
@@ -104,8 +106,10 @@ void TQRPage::SetValue(int Index, TReportUnits Value)
 void TQRPage::SetValues(const std::vector<long double>& Values)
 {
     if (Values.size() != 7)
-        throw EConvertError("Page values are 7 (bottom margin, length, top margin, width, left margin, right margin, "
-                            "column space), not " + IntToStr(int64_t(Values.size())));
+        throw EConvertError(
+            "Page values are 7 (bottom margin, length, top margin, width, left margin, right margin, "
+            "column space), not " +
+            IntToStr(int64_t(Values.size())));
     for (int I = 0; I < 7; ++I) SetValue(I, Values[static_cast<size_t>(I)]);
 }
 
@@ -136,19 +140,26 @@ const TClassInfo& TQRPrinterSettings::StaticClass()
     using T = TQRPrinterSettings;
     static const TClassInfo Info =
         TClassBuilder<T>("TQRPrinterSettings", &TPersistent::StaticClass())
-            .Int("Copies", [](const T& S) { return S.Copies; },
-                 [](T& S, int V) {
-                     if (V < 1) throw EConvertError("Copies must be at least 1");
-                     S.Copies = V;
-                 },
-                 1)
-            .Bool("Duplex", [](const T& S) { return S.Duplex; }, [](T& S, bool V) { S.Duplex = V; })
-            .Int("FirstPage", [](const T& S) { return S.FirstPage; }, [](T& S, int V) { S.FirstPage = std::max(0, V); })
-            .Int("LastPage", [](const T& S) { return S.LastPage; }, [](T& S, int V) { S.LastPage = std::max(0, V); })
-            .Enum<TQRBin>("OutputBin", BinInfo(), [](const T& S) { return S.OutputBin; },
-                          [](T& S, TQRBin V) { S.OutputBin = V; }, First)
-            .Str("PrinterName", [](const T& S) { return S.PrinterName; }, [](T& S, std::string V) { S.PrinterName = V; })
-            .Str("OutputFile", [](const T& S) { return S.OutputFile; }, [](T& S, std::string V) { S.OutputFile = V; });
+            .Int(
+                "Copies", [](const T& S) { return S.Copies; },
+                [](T& S, int V) {
+                    if (V < 1) throw EConvertError("Copies must be at least 1");
+                    S.Copies = V;
+                },
+                1)
+            .Bool(
+                "Duplex", [](const T& S) { return S.Duplex; }, [](T& S, bool V) { S.Duplex = V; })
+            .Int(
+                "FirstPage", [](const T& S) { return S.FirstPage; }, [](T& S, int V) { S.FirstPage = std::max(0, V); })
+            .Int(
+                "LastPage", [](const T& S) { return S.LastPage; }, [](T& S, int V) { S.LastPage = std::max(0, V); })
+            .Enum<TQRBin>(
+                "OutputBin", BinInfo(), [](const T& S) { return S.OutputBin; }, [](T& S, TQRBin V) { S.OutputBin = V; },
+                First)
+            .Str(
+                "PrinterName", [](const T& S) { return S.PrinterName; }, [](T& S, std::string V) { S.PrinterName = V; })
+            .Str(
+                "OutputFile", [](const T& S) { return S.OutputFile; }, [](T& S, std::string V) { S.OutputFile = V; });
     return Info;
 }
 
@@ -170,9 +181,11 @@ const TClassInfo& TQRFunctions::StaticClass()
     using T = TQRFunctions;
     static const TClassInfo Info =
         TClassBuilder<T>("TQRFunctions", &TPersistent::StaticClass())
-            .StringList("Names", [](const T& F) { return F.Names; }, [](T& F, std::vector<std::string> V) { F.Names = V; })
-            .StringList("Expressions", [](const T& F) { return F.Expressions; },
-                        [](T& F, std::vector<std::string> V) { F.Expressions = V; });
+            .StringList(
+                "Names", [](const T& F) { return F.Names; }, [](T& F, std::vector<std::string> V) { F.Names = V; })
+            .StringList(
+                "Expressions", [](const T& F) { return F.Expressions; },
+                [](T& F, std::vector<std::string> V) { F.Expressions = V; });
     return Info;
 }
 
@@ -221,35 +234,17 @@ TQRWarningEvent& WarningHandlerSlot()
 
 }  // namespace
 
-void SetQRPreviewHandler(TQRPreviewHandler Handler)
-{
-    PreviewHandlerSlot() = std::move(Handler);
-}
+void SetQRPreviewHandler(TQRPreviewHandler Handler) { PreviewHandlerSlot() = std::move(Handler); }
 
-const TQRPreviewHandler& QRPreviewHandler()
-{
-    return PreviewHandlerSlot();
-}
+const TQRPreviewHandler& QRPreviewHandler() { return PreviewHandlerSlot(); }
 
-void SetQRProgressHandler(TQRProgressEvent Handler)
-{
-    ProgressHandlerSlot() = std::move(Handler);
-}
+void SetQRProgressHandler(TQRProgressEvent Handler) { ProgressHandlerSlot() = std::move(Handler); }
 
-const TQRProgressEvent& QRProgressHandler()
-{
-    return ProgressHandlerSlot();
-}
+const TQRProgressEvent& QRProgressHandler() { return ProgressHandlerSlot(); }
 
-void SetQRWarningHandler(TQRWarningEvent Handler)
-{
-    WarningHandlerSlot() = std::move(Handler);
-}
+void SetQRWarningHandler(TQRWarningEvent Handler) { WarningHandlerSlot() = std::move(Handler); }
 
-const TQRWarningEvent& QRWarningHandler()
-{
-    return WarningHandlerSlot();
-}
+const TQRWarningEvent& QRWarningHandler() { return WarningHandlerSlot(); }
 
 // ---- TCustomQuickRep ------------------------------------------------------------------------
 
@@ -292,7 +287,8 @@ void TCustomQuickRep::SetDataSet(TDataSet* Value)
 
 void TCustomQuickRep::SetZoom(int Value)
 {
-    if (Value < 1 || Value > 1000) throw EConvertError("A zoom lies between 1 and 1000 percent, not " + IntToStr(Value));
+    if (Value < 1 || Value > 1000)
+        throw EConvertError("A zoom lies between 1 and 1000 percent, not " + IntToStr(Value));
     FZoom = Value;
 }
 
@@ -316,10 +312,7 @@ std::vector<TQRCustomBand*> TCustomQuickRep::Bands() const
     return Result;
 }
 
-void TCustomQuickRep::SetQRPrinter(std::unique_ptr<TQRPrinter> Printer)
-{
-    FQRPrinter = std::move(Printer);
-}
+void TCustomQuickRep::SetQRPrinter(std::unique_ptr<TQRPrinter> Printer) { FQRPrinter = std::move(Printer); }
 
 namespace {
 
@@ -421,13 +414,15 @@ struct TCustomQuickRep::TProduction {
     void CheckChild(TQRChildBand* C)
     {
         std::vector<const TQRCustomBand*> Chain{C};
-        for (const TQRCustomBand* B = C->ParentBand();; ) {
+        for (const TQRCustomBand* B = C->ParentBand();;) {
             if (!B) return R.Warning(*C, "a child band with no ParentBand never prints");
-            if (B->Parent() != &R) return R.Warning(*C, "its ParentBand " + B->Name() + " is not a band of this report: it never prints");
+            if (B->Parent() != &R)
+                return R.Warning(*C, "its ParentBand " + B->Name() + " is not a band of this report: it never prints");
             if (std::find(Chain.begin(), Chain.end(), B) != Chain.end()) {
                 std::string Path;
                 for (const TQRCustomBand* Link : Chain) Path += Link->Name() + " -> ";
-                return R.Warning(*C, "its ParentBand references form a cycle (" + Path + B->Name() + "): it never prints");
+                return R.Warning(*C,
+                                 "its ParentBand references form a cycle (" + Path + B->Name() + "): it never prints");
             }
             const auto* Child = dynamic_cast<const TQRChildBand*>(B);
             if (!Child) return;
@@ -464,8 +459,9 @@ struct TCustomQuickRep::TProduction {
             Progress(R, R.FPageNumber, R.FRecordNumber, RecordCount);
         if (R.FFrame.AnyFrame()) {
             const TQRPage& Pg = R.FPage;
-            const TRect Area = Rect(P.XPos(Pg.LeftMargin()), P.YPos(Pg.TopMargin()), P.XPos(Pg.PageWidth() - Pg.RightMargin()),
-                                    P.YPos(Pg.PageLength() - Pg.BottomMargin()));
+            const TRect Area =
+                Rect(P.XPos(Pg.LeftMargin()), P.YPos(Pg.TopMargin()), P.XPos(Pg.PageWidth() - Pg.RightMargin()),
+                     P.YPos(Pg.PageLength() - Pg.BottomMargin()));
             R.FFrame.PaintSides(*P.Canvas(), Area, P.Resolution());
         }
         if (R.FPageNumber > 1 || R.HasOption(FirstPageHeader))
@@ -651,10 +647,13 @@ void TCustomQuickRep::Prepare()
         FState = qrIdle;
     };
     try {
-        FProductionTime = FFixedTime != 0 ? FFixedTime
-                                          : static_cast<TDateTime>(std::chrono::duration<double>(
-                                                                       std::chrono::system_clock::now().time_since_epoch())
-                                                                           .count() / 86400.0 + 25569.0);
+        FProductionTime =
+            FFixedTime != 0
+                ? FFixedTime
+                : static_cast<TDateTime>(
+                      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() /
+                          86400.0 +
+                      25569.0);
         auto Printer = std::make_unique<TQRPrinter>();
         Printer->SetResolution(FResolution);
         Printer->SetPaperSize(FPage.PageWidth(), FPage.PageLength());
@@ -687,8 +686,7 @@ void TCustomQuickRep::Prepare()
 
 void TCustomQuickRep::Preview()
 {
-    if (!QRPreviewHandler())
-        throw EQRError("There is no preview window: the program has set no preview handler");
+    if (!QRPreviewHandler()) throw EQRError("There is no preview window: the program has set no preview handler");
     if (FState != qrIdle) return;
     const TQRPrinter* Before = FQRPrinter.get();
     Prepare();
@@ -736,9 +734,10 @@ void TCustomQuickRep::Paint(TCanvas& Canvas)
     Canvas.Rectangle(Paper);
     // The margins, as a designer shows them.
     const long double K = 1 / ReportUnitsPerDesignPixel;
-    const TRect Area = Rect(static_cast<int>(Round(FPage.LeftMargin() * K)), static_cast<int>(Round(FPage.TopMargin() * K)),
-                            Width() - static_cast<int>(Round(FPage.RightMargin() * K)),
-                            Height() - static_cast<int>(Round(FPage.BottomMargin() * K)));
+    const TRect Area =
+        Rect(static_cast<int>(Round(FPage.LeftMargin() * K)), static_cast<int>(Round(FPage.TopMargin() * K)),
+             Width() - static_cast<int>(Round(FPage.RightMargin() * K)),
+             Height() - static_cast<int>(Round(FPage.BottomMargin() * K)));
     Canvas.Pen().SetColor(clSilver);
     Canvas.Pen().SetStyle(psDot);
     Canvas.Brush().SetStyle(bsClear);

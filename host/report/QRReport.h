@@ -17,7 +17,9 @@ class TDataSet;
 class TQRGroup;
 
 // An error of the report library (a report with nothing to preview it, ...).
-class EQRError : public Exception { using Exception::Exception; };
+class EQRError : public Exception {
+    using Exception::Exception;
+};
 
 enum TQRPaperSize : uint8_t { A4, A3, A5, Letter, Legal, Custom };
 const TEnumInfo& PaperSizeInfo();
@@ -30,7 +32,15 @@ const TEnumInfo& PrinterOrientationInfo();
 class TQRPage : public TPersistent {
     VELA_CLASS(TQRPage)
 public:
-    enum : int { ValueBottomMargin, ValueLength, ValueTopMargin, ValueWidth, ValueLeftMargin, ValueRightMargin, ValueColumnSpace };
+    enum : int {
+        ValueBottomMargin,
+        ValueLength,
+        ValueTopMargin,
+        ValueWidth,
+        ValueLeftMargin,
+        ValueRightMargin,
+        ValueColumnSpace
+    };
 
     explicit TQRPage(TControl* AOwner = nullptr);
 
@@ -69,7 +79,20 @@ private:
     TReportUnits FValues[7] = {100, 2970, 100, 2100, 100, 100, 0};
 };
 
-enum TQRBin : uint8_t { First, Lower, Middle, Manual, Envelope, EnvManual, Auto, Tractor, SmallFormat, LargeFormat, LargeCapacity, Cassette };
+enum TQRBin : uint8_t {
+    First,
+    Lower,
+    Middle,
+    Manual,
+    Envelope,
+    EnvManual,
+    Auto,
+    Tractor,
+    SmallFormat,
+    LargeFormat,
+    LargeCapacity,
+    Cassette
+};
 const TEnumInfo& BinInfo();
 
 // How Print prints: on which printer, how many copies, which pages; or into a PDF file.
@@ -111,7 +134,8 @@ using TQRReportBeforePrintEvent = TEvent<void(TCustomQuickRep* Sender, bool& Pri
 
 // Told of a production's progress: at every new page, with the record number reached and the
 // data set's record count (0 when unknown).
-using TQRProgressEvent = std::function<void(TCustomQuickRep& Report, int PageNumber, int64_t RecordNumber, int64_t RecordCount)>;
+using TQRProgressEvent =
+    std::function<void(TCustomQuickRep& Report, int PageNumber, int64_t RecordNumber, int64_t RecordCount)>;
 // Told of the progress of every report that has no OnProgress of its own (a progress window, a
 // line on a terminal). Empty: none.
 void SetQRProgressHandler(TQRProgressEvent Handler);

@@ -11,15 +11,9 @@ const TClassInfo& TObject::StaticClass()
     return Info;
 }
 
-const std::string& TObject::ClassName() const
-{
-    return ClassType().Name;
-}
+const std::string& TObject::ClassName() const { return ClassType().Name; }
 
-bool TObject::InheritsFrom(const TClassInfo& Class) const
-{
-    return ClassType().InheritsFrom(Class);
-}
+bool TObject::InheritsFrom(const TClassInfo& Class) const { return ClassType().InheritsFrom(Class); }
 
 const TClassInfo& TPersistent::StaticClass()
 {
@@ -81,7 +75,8 @@ bool IsIdent(const std::string& S)
 {
     if (S.empty()) return false;
     if (!(std::isalpha(static_cast<unsigned char>(S[0])) || S[0] == '_')) return false;
-    return std::all_of(S.begin(), S.end(), [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; });
+    return std::all_of(S.begin(), S.end(),
+                       [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; });
 }
 
 }  // namespace
@@ -89,12 +84,10 @@ bool IsIdent(const std::string& S)
 void TComponent::SetName(const std::string& NewName)
 {
     if (NewName == FName) return;
-    if (!NewName.empty() && !IsIdent(NewName))
-        throw EComponentError("'" + NewName + "' is not a valid component name");
+    if (!NewName.empty() && !IsIdent(NewName)) throw EComponentError("'" + NewName + "' is not a valid component name");
     if (FOwner && !NewName.empty()) {
         TComponent* Other = FOwner->FindComponent(NewName);
-        if (Other && Other != this)
-            throw EComponentError("A component named " + NewName + " already exists");
+        if (Other && Other != this) throw EComponentError("A component named " + NewName + " already exists");
     }
     if (FOwner) {
         if (!FName.empty()) FOwner->FNamed.erase(LowerCase(FName));
@@ -163,10 +156,7 @@ void TComponent::SetReadingState(bool Reading)
         FState &= ~uint32_t(csReading);
 }
 
-void TComponent::Loaded()
-{
-    FState &= ~uint32_t(csLoading);
-}
+void TComponent::Loaded() { FState &= ~uint32_t(csLoading); }
 
 void TComponent::Notification(TComponent*, TOperation) {}
 
@@ -198,10 +188,7 @@ void TComponent::GetChildren(const std::function<void(TComponent*)>& Proc, const
         if (!C->HasParent() || !C->GetParentComponent()) Proc(C);
 }
 
-std::string TComponent::GetNamePath() const
-{
-    return FName.empty() ? ClassName() : FName;
-}
+std::string TComponent::GetNamePath() const { return FName.empty() ? ClassName() : FName; }
 
 // ---- collections ----------------------------------------------------------------------------
 
@@ -211,15 +198,9 @@ const TClassInfo& TCollectionItem::StaticClass()
     return Info;
 }
 
-int TCollectionItem::Index() const
-{
-    return FCollection ? FCollection->IndexOf(this) : -1;
-}
+int TCollectionItem::Index() const { return FCollection ? FCollection->IndexOf(this) : -1; }
 
-TPersistent* TCollectionItem::GetOwner() const
-{
-    return FCollection;
-}
+TPersistent* TCollectionItem::GetOwner() const { return FCollection; }
 
 const TClassInfo& TCollection::StaticClass()
 {
@@ -235,10 +216,7 @@ TCollectionItem* TCollection::Add()
     return FItems.back().get();
 }
 
-void TCollection::Clear()
-{
-    FItems.clear();
-}
+void TCollection::Clear() { FItems.clear(); }
 
 void TCollection::Delete(int Index)
 {
@@ -327,10 +305,7 @@ void RegisterComponents(const std::string& Page, std::initializer_list<const TCl
     }
 }
 
-std::vector<TPalettePage> PalettePages()
-{
-    return Palette();
-}
+std::vector<TPalettePage> PalettePages() { return Palette(); }
 
 void UnRegisterPaletteClass(const TClassInfo& Class)
 {

@@ -33,8 +33,8 @@ public:
 
     TEvent() = default;
     TEvent(std::nullptr_t) {}
-    template <class F, class = std::enable_if_t<std::is_constructible_v<Function, F>>>
-    TEvent(F&& Fn) : Code(std::forward<F>(Fn))
+    template <class F, class = std::enable_if_t<std::is_constructible_v<Function, F>>> TEvent(F&& Fn)
+        : Code(std::forward<F>(Fn))
     {
     }
     explicit operator bool() const { return static_cast<bool>(Code); }

@@ -1,8 +1,8 @@
 #include "DateUtils.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -83,15 +83,15 @@ std::string FormatDateTime(const std::string& Format, TDateTime Value)
             break;
         case 'm':
             N = RunLength(Format, I, 4);
-            Out += N == 4 ? std::string(MonthNames[Month - 1])
-                 : N == 3 ? std::string(MonthNames[Month - 1], 3)
-                          : Pad(Month, static_cast<int>(N));
+            Out += N == 4   ? std::string(MonthNames[Month - 1])
+                   : N == 3 ? std::string(MonthNames[Month - 1], 3)
+                            : Pad(Month, static_cast<int>(N));
             break;
         case 'd':
             N = RunLength(Format, I, 4);
-            Out += N == 4 ? std::string(DayNames[WeekDay])
-                 : N == 3 ? std::string(DayNames[WeekDay], 3)
-                          : Pad(Day, static_cast<int>(N));
+            Out += N == 4   ? std::string(DayNames[WeekDay])
+                   : N == 3 ? std::string(DayNames[WeekDay], 3)
+                            : Pad(Day, static_cast<int>(N));
             break;
         case 'h':
             N = RunLength(Format, I, 2);
@@ -109,9 +109,7 @@ std::string FormatDateTime(const std::string& Format, TDateTime Value)
             N = RunLength(Format, I, 3);
             Out += N == 3 ? Pad(MSec, 3) : Pad(MSec, 1);
             break;
-        default:
-            Out += C;
-            break;
+        default: Out += C; break;
         }
         I += N;
     }

@@ -19,6 +19,6 @@
 //         "AM"); a/p likewise gives "a" or "p"
 // 'm' always means the month and 'n' the minute. Text in single or double quotes is copied
 // without its quotes; every other character is copied as it is. An empty format gives
-// DateTimeToStr(Value), and so does a value outside the calendar (its raw number). Names are English. Never throws for a malformed format: an unterminated
-// quote runs to the end of the format.
+// DateTimeToStr(Value), and so does a value outside the calendar (its raw number). Names are English. Never throws for
+// a malformed format: an unterminated quote runs to the end of the format.
 std::string FormatDateTime(const std::string& Format, TDateTime Value);

@@ -21,14 +21,12 @@ enum class TTargetKind {
     Stream,  // "-": copied into the standard output stream at Commit
 };
 
-std::string Quoted(const std::string& S)
-{
-    return "\"" + S + "\"";
-}
+std::string Quoted(const std::string& S) { return "\"" + S + "\""; }
 
 [[noreturn]] void Fail(const std::string& What, const std::string& Target, int Errno = 0)
 {
-    throw EOutputError(What + " " + Quoted(Target) + (Errno ? std::string(": ") + std::strerror(Errno) : std::string()));
+    throw EOutputError(What + " " + Quoted(Target) +
+                       (Errno ? std::string(": ") + std::strerror(Errno) : std::string()));
 }
 
 std::string ParentFolder(const std::string& Path)
@@ -130,7 +128,7 @@ void SyncFile(const std::string& Path, const std::string& Target)
 struct TOutputFiles::TEntry {
     std::string Target;  // as given
     TTargetKind Kind = TTargetKind::Rename;
-    std::string Final;   // Rename: the resolved target
+    std::string Final;  // Rename: the resolved target
     std::string Temp;
     bool Existed = false;
     mode_t Mode = 0;
@@ -140,10 +138,7 @@ struct TOutputFiles::TEntry {
 
 TOutputFiles::TOutputFiles(std::ostream* StandardOutput) : FStandardOutput(StandardOutput) {}
 
-TOutputFiles::~TOutputFiles()
-{
-    Discard();
-}
+TOutputFiles::~TOutputFiles() { Discard(); }
 
 std::string TOutputFiles::Add(const std::string& Target, bool MakeFolders)
 {
@@ -164,7 +159,8 @@ std::string TOutputFiles::Add(const std::string& Target, bool MakeFolders)
         }
     }
     for (const TEntry& Other : FEntries)
-        if (Other.Target == Target || (E.Kind == TTargetKind::Rename && Other.Kind == TTargetKind::Rename && Other.Final == E.Final) ||
+        if (Other.Target == Target ||
+            (E.Kind == TTargetKind::Rename && Other.Kind == TTargetKind::Rename && Other.Final == E.Final) ||
             (E.Kind == TTargetKind::Stream && Other.Kind == TTargetKind::Stream))
             throw EOutputError("The output " + Quoted(Target) + " is written twice");
 
@@ -184,7 +180,8 @@ std::string TOutputFiles::Add(const std::string& Target, bool MakeFolders)
             if (F == F.parent_path()) break;
         }
         for (const fs::path& F : Missing) {
-            if (::mkdir(F.c_str(), 0777) != 0 && errno != EEXIST) Fail("Cannot create the folder of file", Target, errno);
+            if (::mkdir(F.c_str(), 0777) != 0 && errno != EEXIST)
+                Fail("Cannot create the folder of file", Target, errno);
             FMadeFolders.push_back(F.string());
         }
     } else if (!fs::is_directory(Folder, Ec)) {
@@ -220,14 +217,16 @@ void TOutputFiles::Commit()
                 // A second name for the old file, so that the target's name never goes missing.
                 E.Backup = MakeTemporary(ParentFolder(E.Final), fs::path(E.Final).filename().string(), E.Target);
                 ::unlink(E.Backup.c_str());
-                if (::link(E.Final.c_str(), E.Backup.c_str()) != 0 && ::rename(E.Final.c_str(), E.Backup.c_str()) != 0) {
+                if (::link(E.Final.c_str(), E.Backup.c_str()) != 0 &&
+                    ::rename(E.Final.c_str(), E.Backup.c_str()) != 0) {
                     E.Backup.clear();
                     Fail("Cannot replace file", E.Target, errno);
                 }
             }
             if (::rename(E.Temp.c_str(), E.Final.c_str()) != 0) {
                 const int Err = errno;
-                if (!E.Backup.empty() && ::access(E.Final.c_str(), F_OK) != 0) ::rename(E.Backup.c_str(), E.Final.c_str());
+                if (!E.Backup.empty() && ::access(E.Final.c_str(), F_OK) != 0)
+                    ::rename(E.Backup.c_str(), E.Final.c_str());
                 if (!E.Backup.empty()) ::unlink(E.Backup.c_str());
                 E.Backup.clear();
                 Fail("Cannot create file", E.Target, Err);

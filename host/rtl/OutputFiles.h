@@ -10,7 +10,9 @@
 #include "SysUtils.h"
 
 // A file could not be written; the message names the file (and the system's reason).
-class EOutputError : public EOSError { using EOSError::EOSError; };
+class EOutputError : public EOSError {
+    using EOSError::EOSError;
+};
 
 // The output files of one piece of work. Each target is added before it is written; Add gives the
 // name of a temporary file to write its content into. Commit puts every file in place; when

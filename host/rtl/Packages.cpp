@@ -1,7 +1,7 @@
 #include "Packages.h"
 
-#include <algorithm>
 #include <dlfcn.h>
+#include <algorithm>
 
 namespace {
 

@@ -26,7 +26,9 @@ typedef const char* (*TPackageRegisterFunc)(void);
 }
 
 // A package library could not be loaded, is not a package, or its registration failed.
-class EPackageError : public Exception { using Exception::Exception; };
+class EPackageError : public Exception {
+    using Exception::Exception;
+};
 
 struct TPackageInfo {
     std::string Name;

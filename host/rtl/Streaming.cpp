@@ -19,7 +19,7 @@ enum class TTok { Ident, Integer, Float, String, Binary, Symbol, Eof };
 struct TToken {
     TTok Kind = TTok::Eof;
     int Line = 0;
-    std::string Text;    // as written (for messages); the decoded text of a string
+    std::string Text;  // as written (for messages); the decoded text of a string
     int64_t Int = 0;
     long double Float = 0;
     char Sym = 0;
@@ -141,17 +141,19 @@ private:
                 bool Hex = FPos < FText.size() && FText[FPos] == '$';
                 if (Hex) ++FPos;
                 const size_t NumStart = FPos;
-                while (FPos < FText.size() &&
-                       (Hex ? std::isxdigit(static_cast<unsigned char>(FText[FPos]))
-                            : std::isdigit(static_cast<unsigned char>(FText[FPos])))) {
+                while (FPos < FText.size() && (Hex ? std::isxdigit(static_cast<unsigned char>(FText[FPos]))
+                                                   : std::isdigit(static_cast<unsigned char>(FText[FPos])))) {
                     const char D = FText[FPos++];
                     const uint32_t V = std::isdigit(static_cast<unsigned char>(D))
                                            ? uint32_t(D - '0')
                                            : uint32_t(std::tolower(static_cast<unsigned char>(D)) - 'a' + 10);
                     Code = Code * (Hex ? 16 : 10) + V;
-                    if (Code > 0x10FFFF) Fail(T.Line, "bad character code " + Quote(FText.substr(DigitsStart - 1, FPos - DigitsStart + 1)));
+                    if (Code > 0x10FFFF)
+                        Fail(T.Line,
+                             "bad character code " + Quote(FText.substr(DigitsStart - 1, FPos - DigitsStart + 1)));
                 }
-                if (FPos == NumStart) Fail(T.Line, "bad character code " + Quote(FText.substr(DigitsStart - 1, FPos - DigitsStart + 1)));
+                if (FPos == NumStart)
+                    Fail(T.Line, "bad character code " + Quote(FText.substr(DigitsStart - 1, FPos - DigitsStart + 1)));
                 AppendUtf8(T.Text, Code);
             } else {
                 break;
@@ -168,8 +170,9 @@ private:
             while (FPos < FText.size() && std::isalnum(static_cast<unsigned char>(FText[FPos]))) ++FPos;
             T.Text = FText.substr(Start, FPos - Start);
             const std::string Digits = T.Text.substr(1);
-            if (Digits.empty() || Digits.size() > 16 ||
-                !std::all_of(Digits.begin(), Digits.end(), [](char D) { return std::isxdigit(static_cast<unsigned char>(D)); }))
+            if (Digits.empty() || Digits.size() > 16 || !std::all_of(Digits.begin(), Digits.end(), [](char D) {
+                    return std::isxdigit(static_cast<unsigned char>(D));
+                }))
                 Fail(T.Line, "bad number " + Quote(T.Text));
             T.Kind = TTok::Integer;
             T.Int = static_cast<int64_t>(std::stoull(Digits, nullptr, 16));
@@ -178,9 +181,9 @@ private:
             return T;
         }
         if (FText[FPos] == '-' || FText[FPos] == '+') ++FPos;
-        while (FPos < FText.size() && (std::isalnum(static_cast<unsigned char>(FText[FPos])) || FText[FPos] == '.' ||
-                                       ((FText[FPos] == '-' || FText[FPos] == '+') &&
-                                        (FText[FPos - 1] == 'e' || FText[FPos - 1] == 'E'))))
+        while (FPos < FText.size() &&
+               (std::isalnum(static_cast<unsigned char>(FText[FPos])) || FText[FPos] == '.' ||
+                ((FText[FPos] == '-' || FText[FPos] == '+') && (FText[FPos - 1] == 'e' || FText[FPos - 1] == 'E'))))
             ++FPos;
         T.Text = FText.substr(Start, FPos - Start);
         const bool IsFloat = T.Text.find_first_of(".eE") != std::string::npos;
@@ -213,7 +216,9 @@ private:
             if (std::isspace(static_cast<unsigned char>(C))) continue;
             if (!std::isxdigit(static_cast<unsigned char>(C)))
                 Fail(FLine, "bad binary digit " + Quote(std::string(1, C)));
-            const int V = std::isdigit(static_cast<unsigned char>(C)) ? C - '0' : std::tolower(static_cast<unsigned char>(C)) - 'a' + 10;
+            const int V = std::isdigit(static_cast<unsigned char>(C))
+                              ? C - '0'
+                              : std::tolower(static_cast<unsigned char>(C)) - 'a' + 10;
             if (Nibble < 0) {
                 Nibble = V;
             } else {
@@ -244,7 +249,8 @@ std::string WideToUtf8(const std::string& Text, int UnitSize, bool BigEndian, co
     auto Unit = [&](size_t At) {
         uint32_t U = 0;
         for (int I = 0; I < UnitSize; ++I) {
-            const uint32_t Byte = static_cast<unsigned char>(Text[At + static_cast<size_t>(BigEndian ? I : UnitSize - 1 - I)]);
+            const uint32_t Byte =
+                static_cast<unsigned char>(Text[At + static_cast<size_t>(BigEndian ? I : UnitSize - 1 - I)]);
             U = (U << 8) | Byte;
         }
         return U;
@@ -271,7 +277,9 @@ std::string WideToUtf8(const std::string& Text, int UnitSize, bool BigEndian, co
 // one the lexer skips).
 std::string FormTextAsUtf8(const std::string& Text)
 {
-    auto StartsWith = [&](const char* Bytes, size_t N) { return Text.size() >= N && Text.compare(0, N, Bytes, N) == 0; };
+    auto StartsWith = [&](const char* Bytes, size_t N) {
+        return Text.size() >= N && Text.compare(0, N, Bytes, N) == 0;
+    };
     if (StartsWith("\xFF\xFE\0\0", 4)) return WideToUtf8(Text, 4, false, "UTF-32 (little-endian)");
     if (StartsWith("\0\0\xFE\xFF", 4)) return WideToUtf8(Text, 4, true, "UTF-32 (big-endian)");
     if (StartsWith("\xFF\xFE", 2)) return WideToUtf8(Text, 2, false, "UTF-16 (little-endian)");
@@ -456,7 +464,8 @@ private:
         TNesting(TFormReader& Reader, int Line) : FReader(Reader)
         {
             if (++FReader.FDepth > MaxFormNesting)
-                Fail(Line, "nesting deeper than " + std::to_string(MaxFormNesting) + " levels of objects, lists and collections");
+                Fail(Line, "nesting deeper than " + std::to_string(MaxFormNesting) +
+                               " levels of objects, lists and collections");
         }
         ~TNesting() { --FReader.FDepth; }
         TNesting(const TNesting&) = delete;
@@ -543,10 +552,8 @@ private:
             V.Bytes = FTok.Bytes;
             Advance();
             return V;
-        case TTok::Eof:
-            Fail(FTok.Line, "missing value at the end of the text");
-        case TTok::Symbol:
-            break;
+        case TTok::Eof: Fail(FTok.Line, "missing value at the end of the text");
+        case TTok::Symbol: break;
         }
         if (FTok.Sym == '[') {
             V.Kind = TValKind::Set;
@@ -626,7 +633,9 @@ private:
         const TFormValue& V = *P.Value;
         auto WrongType = [&]() {
             Fail(V.Line, "wrong value type for property " + P.Name + " (" + KindName(Info->Kind) + " expected): " +
-                             Quote(V.Kind == TValKind::List ? "(" : V.Kind == TValKind::Set ? "[" : V.Text));
+                             Quote(V.Kind == TValKind::List  ? "("
+                                   : V.Kind == TValKind::Set ? "["
+                                                             : V.Text));
         };
         TPropValue Value;
         switch (Info->Kind) {
@@ -693,7 +702,8 @@ private:
                 else if (Item.Kind == TValKind::Float)
                     L.push_back(Item.Float);
                 else
-                    Fail(Item.Line, "wrong value type in the list of " + P.Name + " (a number expected): " + Quote(Item.Text));
+                    Fail(Item.Line,
+                         "wrong value type in the list of " + P.Name + " (a number expected): " + Quote(Item.Text));
             }
             Value = std::move(L);
             break;
@@ -703,7 +713,8 @@ private:
             std::vector<std::string> L;
             for (const TFormValue& Item : V.Items) {
                 if (Item.Kind != TValKind::String)
-                    Fail(Item.Line, "wrong value type in the list of " + P.Name + " (a string expected): " + Quote(Item.Text));
+                    Fail(Item.Line,
+                         "wrong value type in the list of " + P.Name + " (a string expected): " + Quote(Item.Text));
                 L.push_back(Item.Text);
             }
             Value = std::move(L);
@@ -729,8 +740,7 @@ private:
             }
             return;
         }
-        case TPropKind::Object:
-            WrongType();
+        case TPropKind::Object: WrongType();
         }
         try {
             Info->Set(*Holder, Value);
@@ -766,11 +776,12 @@ private:
                 const TMethodInfo* M = FFallbackRoot ? nullptr : FRootClass->FindMethod(F.Name);
                 if (!M) {
                     if (FOptions.IgnoreUnboundEvents) {
-                        Warn("line " + std::to_string(F.Line) + ": event " + F.Path + " left unassigned: " +
-                             FRootClass->Name + " has no method " + F.Name);
+                        Warn("line " + std::to_string(F.Line) + ": event " + F.Path +
+                             " left unassigned: " + FRootClass->Name + " has no method " + F.Name);
                         continue;
                     }
-                    Fail(F.Line, "event " + F.Path + " refers to no method of " + FRootClass->Name + ": " + Quote(F.Name));
+                    Fail(F.Line,
+                         "event " + F.Path + " refers to no method of " + FRootClass->Name + ": " + Quote(F.Name));
                 }
                 if (!F.Prop->BindEvent(*F.Holder, M->Bind(FRoot), M->Name))
                     Fail(F.Line, "method " + Quote(F.Name) + " does not fit event " + F.Path);
@@ -1003,10 +1014,7 @@ std::unique_ptr<TComponent> ReadComponentFile(const std::string& FileName, const
     }
 }
 
-std::string WriteComponentText(const TComponent& Root)
-{
-    return TFormWriter().Write(Root);
-}
+std::string WriteComponentText(const TComponent& Root) { return TFormWriter().Write(Root); }
 
 void WriteComponentFile(const TComponent& Root, const std::string& FileName)
 {
@@ -1028,7 +1036,4 @@ std::string LoadFileText(const std::string& FileName)
     return S.str();
 }
 
-void SaveFileText(const std::string& FileName, const std::string& Text)
-{
-    SaveFileBytes(FileName, Text);
-}
+void SaveFileText(const std::string& FileName, const std::string& Text) { SaveFileBytes(FileName, Text); }

@@ -31,8 +31,7 @@ struct TDecimal {
 TDecimal Decompose(long double Value)
 {
     TDecimal D;
-    if (Value == 0)
-        return D;
+    if (Value == 0) return D;
     char Buf[64];
     // "d.dddddddddddddde[+-]x": correctly rounded to 15 significant digits.
     std::snprintf(Buf, sizeof Buf, "%.*Le", SignificantDigits - 1, std::fabs(Value));
@@ -40,10 +39,8 @@ TDecimal Decompose(long double Value)
     const std::size_t EPos = Text.find('e');
     D.Digits = Text.substr(0, 1) + Text.substr(2, EPos - 2);
     D.Exp = std::atoi(Text.c_str() + EPos + 1) + 1;
-    while (!D.Digits.empty() && D.Digits.back() == '0')
-        D.Digits.pop_back();
-    if (D.Digits.empty())
-        D.Exp = 0;
+    while (!D.Digits.empty() && D.Digits.back() == '0') D.Digits.pop_back();
+    if (D.Digits.empty()) D.Exp = 0;
     return D;
 }
 
@@ -51,10 +48,8 @@ TDecimal Decompose(long double Value)
 // negative: then the number is rounded at a place left of its first digit).
 TDecimal RoundDigits(const TDecimal& D, long long Keep)
 {
-    if (D.IsZero() || Keep >= static_cast<long long>(D.Digits.size()))
-        return D;
-    if (Keep < 0)
-        return TDecimal{};
+    if (D.IsZero() || Keep >= static_cast<long long>(D.Digits.size())) return D;
+    if (Keep < 0) return TDecimal{};
     TDecimal R;
     R.Exp = D.Exp;
     R.Digits = D.Digits.substr(0, static_cast<std::size_t>(Keep));
@@ -72,18 +67,15 @@ TDecimal RoundDigits(const TDecimal& D, long long Keep)
             ++R.Digits[I - 1];
         }
     }
-    while (!R.Digits.empty() && R.Digits.back() == '0')
-        R.Digits.pop_back();
-    if (R.Digits.empty())
-        R.Exp = 0;
+    while (!R.Digits.empty() && R.Digits.back() == '0') R.Digits.pop_back();
+    if (R.Digits.empty()) R.Exp = 0;
     return R;
 }
 
 // The digit of D at Pos, counted from the first digit (0), '0' outside the stored digits.
 char DigitAt(const TDecimal& D, long long Pos)
 {
-    if (Pos < 0 || Pos >= static_cast<long long>(D.Digits.size()))
-        return '0';
+    if (Pos < 0 || Pos >= static_cast<long long>(D.Digits.size())) return '0';
     return D.Digits[static_cast<std::size_t>(Pos)];
 }
 
@@ -115,18 +107,18 @@ enum class TItemKind { Literal, IntDigit, DecimalPoint, DecDigit, Exponent };
 
 struct TItem {
     TItemKind Kind;
-    std::string Text;      // Literal: the text; Exponent: "E" or "e"
-    bool Zero = false;     // IntDigit, DecDigit: a '0' placeholder (not '#')
-    bool PlusSign = false; // Exponent: E+ (always print the sign)
-    int ExpDigits = 0;     // Exponent: the least number of exponent digits
+    std::string Text;       // Literal: the text; Exponent: "E" or "e"
+    bool Zero = false;      // IntDigit, DecDigit: a '0' placeholder (not '#')
+    bool PlusSign = false;  // Exponent: E+ (always print the sign)
+    int ExpDigits = 0;      // Exponent: the least number of exponent digits
 };
 
 struct TSection {
     std::vector<TItem> Items;
-    int IntCount = 0;      // integer placeholders
-    int MinInt = 0;        // integer digits always shown (from the first '0' on)
-    int DecCount = 0;      // decimal placeholders
-    int MinDec = 0;        // decimal digits always shown (up to the last '0')
+    int IntCount = 0;  // integer placeholders
+    int MinInt = 0;    // integer digits always shown (from the first '0' on)
+    int DecCount = 0;  // decimal placeholders
+    int MinDec = 0;    // decimal digits always shown (up to the last '0')
     bool Grouping = false;
     bool Scientific = false;
     bool HasPlaceholders() const { return IntCount + DecCount > 0; }
@@ -139,13 +131,11 @@ std::vector<std::string> SplitSections(const std::string& Format)
     char Quote = 0;
     for (const char C : Format) {
         if (Quote) {
-            if (C == Quote)
-                Quote = 0;
+            if (C == Quote) Quote = 0;
         } else if (C == '\'' || C == '"') {
             Quote = C;
         } else if (C == ';') {
-            if (Sections.size() == 3)
-                break;
+            if (Sections.size() == 3) break;
             Sections.emplace_back();
             continue;
         }
@@ -156,8 +146,7 @@ std::vector<std::string> SplitSections(const std::string& Format)
 
 void AddLiteral(TSection& S, const std::string& Text)
 {
-    if (Text.empty())
-        return;
+    if (Text.empty()) return;
     if (!S.Items.empty() && S.Items.back().Kind == TItemKind::Literal)
         S.Items.back().Text += Text;
     else
@@ -176,21 +165,18 @@ TSection ParseSection(const std::string& Text)
         const char C = Text[I];
         if (C == '\'' || C == '"') {
             std::size_t End = Text.find(C, I + 1);
-            if (End == std::string::npos)
-                End = N;
+            if (End == std::string::npos) End = N;
             AddLiteral(S, Text.substr(I + 1, End - I - 1));
             I = End + 1;
             continue;
         }
         if (C == '0' || C == '#') {
             if (Part == IntPart) {
-                if (C == '0' && FirstIntZero < 0)
-                    FirstIntZero = S.IntCount;
+                if (C == '0' && FirstIntZero < 0) FirstIntZero = S.IntCount;
                 ++S.IntCount;
                 S.Items.push_back({TItemKind::IntDigit, "", C == '0'});
             } else if (Part == DecPart) {
-                if (C == '0')
-                    LastDecZero = S.DecCount;
+                if (C == '0') LastDecZero = S.DecCount;
                 ++S.DecCount;
                 S.Items.push_back({TItemKind::DecDigit, "", C == '0'});
             }
@@ -206,13 +192,12 @@ TSection ParseSection(const std::string& Text)
             continue;
         }
         if (C == ',' && Part != AfterExponent) {
-            if (Part == IntPart)
-                S.Grouping = true;
+            if (Part == IntPart) S.Grouping = true;
             ++I;
             continue;
         }
-        if ((C == 'E' || C == 'e') && Part != AfterExponent && I + 1 < N
-            && (Text[I + 1] == '+' || Text[I + 1] == '-') && S.HasPlaceholders()) {
+        if ((C == 'E' || C == 'e') && Part != AfterExponent && I + 1 < N &&
+            (Text[I + 1] == '+' || Text[I + 1] == '-') && S.HasPlaceholders()) {
             TItem Exp{TItemKind::Exponent, std::string(1, C)};
             Exp.PlusSign = Text[I + 1] == '+';
             I += 2;
@@ -266,14 +251,10 @@ TShown ShowFixed(const TSection& S, const TDecimal& D)
     const TDecimal R = RoundDigits(D, static_cast<long long>(D.Exp) + S.DecCount);
     TShown Shown;
     Shown.IsZero = R.IsZero();
-    for (long long P = 0; P < R.Exp; ++P)
-        Shown.Int += DigitAt(R, P);
-    if (static_cast<int>(Shown.Int.size()) < S.MinInt)
-        Shown.Int.insert(0, S.MinInt - Shown.Int.size(), '0');
-    for (int J = 0; J < S.DecCount; ++J)
-        Shown.Frac += DigitAt(R, static_cast<long long>(R.Exp) + J);
-    while (static_cast<int>(Shown.Frac.size()) > S.MinDec && Shown.Frac.back() == '0')
-        Shown.Frac.pop_back();
+    for (long long P = 0; P < R.Exp; ++P) Shown.Int += DigitAt(R, P);
+    if (static_cast<int>(Shown.Int.size()) < S.MinInt) Shown.Int.insert(0, S.MinInt - Shown.Int.size(), '0');
+    for (int J = 0; J < S.DecCount; ++J) Shown.Frac += DigitAt(R, static_cast<long long>(R.Exp) + J);
+    while (static_cast<int>(Shown.Frac.size()) > S.MinDec && Shown.Frac.back() == '0') Shown.Frac.pop_back();
     return Shown;
 }
 
@@ -283,19 +264,13 @@ TShown ShowScientific(const TSection& S, const TDecimal& D)
     TShown Shown;
     Shown.IsZero = R.IsZero();
     Shown.Exponent = R.IsZero() ? 0 : static_cast<long long>(R.Exp) - S.IntCount;
-    for (int P = 0; P < S.IntCount; ++P)
-        Shown.Int += DigitAt(R, P);
-    for (int J = 0; J < S.DecCount; ++J)
-        Shown.Frac += DigitAt(R, S.IntCount + J);
-    while (static_cast<int>(Shown.Frac.size()) > S.MinDec && Shown.Frac.back() == '0')
-        Shown.Frac.pop_back();
+    for (int P = 0; P < S.IntCount; ++P) Shown.Int += DigitAt(R, P);
+    for (int J = 0; J < S.DecCount; ++J) Shown.Frac += DigitAt(R, S.IntCount + J);
+    while (static_cast<int>(Shown.Frac.size()) > S.MinDec && Shown.Frac.back() == '0') Shown.Frac.pop_back();
     return Shown;
 }
 
-TShown Show(const TSection& S, const TDecimal& D)
-{
-    return S.Scientific ? ShowScientific(S, D) : ShowFixed(S, D);
-}
+TShown Show(const TSection& S, const TDecimal& D) { return S.Scientific ? ShowScientific(S, D) : ShowFixed(S, D); }
 
 // Writes the section with the shown digits in place of its placeholders. Integer digits are
 // matched to the integer placeholders from the right; digits beyond the placeholders all go
@@ -309,17 +284,14 @@ std::string Render(const TSection& S, const TShown& Shown)
     auto EmitInt = [&](long long Hi, long long Lo) {
         for (long long K = std::min(Hi, L - 1); K >= Lo; --K) {
             Out += Shown.Int[static_cast<std::size_t>(L - 1 - K)];
-            if (Grouping && K > 0 && K % 3 == 0)
-                Out += ',';
+            if (Grouping && K > 0 && K % 3 == 0) Out += ',';
         }
     };
     int IntSeen = 0;
     int DecSeen = 0;
     for (const TItem& Item : S.Items) {
         switch (Item.Kind) {
-        case TItemKind::Literal:
-            Out += Item.Text;
-            break;
+        case TItemKind::Literal: Out += Item.Text; break;
         case TItemKind::IntDigit: {
             const long long Place = S.IntCount - 1 - IntSeen;
             EmitInt(IntSeen == 0 ? L - 1 : Place, Place);
@@ -327,14 +299,11 @@ std::string Render(const TSection& S, const TShown& Shown)
             break;
         }
         case TItemKind::DecimalPoint:
-            if (S.IntCount == 0)
-                EmitInt(L - 1, 0);
-            if (!Shown.Frac.empty())
-                Out += '.';
+            if (S.IntCount == 0) EmitInt(L - 1, 0);
+            if (!Shown.Frac.empty()) Out += '.';
             break;
         case TItemKind::DecDigit:
-            if (DecSeen < static_cast<int>(Shown.Frac.size()))
-                Out += Shown.Frac[static_cast<std::size_t>(DecSeen)];
+            if (DecSeen < static_cast<int>(Shown.Frac.size())) Out += Shown.Frac[static_cast<std::size_t>(DecSeen)];
             ++DecSeen;
             break;
         case TItemKind::Exponent: {
@@ -344,8 +313,7 @@ std::string Render(const TSection& S, const TShown& Shown)
             else if (Item.PlusSign)
                 Out += '+';
             std::string Digits = std::to_string(Shown.Exponent < 0 ? -Shown.Exponent : Shown.Exponent);
-            if (static_cast<int>(Digits.size()) < Item.ExpDigits)
-                Digits.insert(0, Item.ExpDigits - Digits.size(), '0');
+            if (static_cast<int>(Digits.size()) < Item.ExpDigits) Digits.insert(0, Item.ExpDigits - Digits.size(), '0');
             Out += Digits;
             break;
         }
@@ -354,30 +322,15 @@ std::string Render(const TSection& S, const TShown& Shown)
     return Out;
 }
 
-std::string ConvertErrorText(const std::string& S, const char* What)
-{
-    return "'" + S + "' is not a valid " + What;
-}
+std::string ConvertErrorText(const std::string& S, const char* What) { return "'" + S + "' is not a valid " + What; }
 
-bool IsBlank(char C)
-{
-    return static_cast<unsigned char>(C) <= ' ';
-}
+bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
-bool IsDigit(char C)
-{
-    return C >= '0' && C <= '9';
-}
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
-char ToLower(char C)
-{
-    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
-}
+char ToLower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
 
-char ToUpper(char C)
-{
-    return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C;
-}
+char ToUpper(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
 
 // An integer-valued V converted to int64_t; EConvertError when it lies outside the range.
 int64_t ToInt64(long double Whole, long double Value)
@@ -390,7 +343,7 @@ int64_t ToInt64(long double Whole, long double Value)
     return static_cast<int64_t>(Whole);
 }
 
-} // namespace
+}  // namespace
 
 // Which section a value uses: a negative value its negative section, zero its zero section,
 // each falling back to the first when absent or empty; the first section puts a '-' in front of
@@ -400,20 +353,16 @@ int64_t ToInt64(long double Whole, long double Value)
 // the digits.
 std::string FormatFloat(const std::string& Format, long double Value)
 {
-    if (std::isnan(Value))
-        return "NAN";
-    if (std::isinf(Value))
-        return Value > 0 ? "INF" : "-INF";
-    if (Format.empty())
-        return FloatToStr(Value);
+    if (std::isnan(Value)) return "NAN";
+    if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
+    if (Format.empty()) return FloatToStr(Value);
 
     const std::vector<std::string> Sections = SplitSections(Format);
     auto Usable = [&](std::size_t Index) { return Index < Sections.size() && !Sections[Index].empty(); };
     const TDecimal D = Decompose(Value);
 
     std::size_t Index = 0;
-    if (!D.IsZero() && Value < 0 && Usable(1))
-        Index = 1;
+    if (!D.IsZero() && Value < 0 && Usable(1)) Index = 1;
     TSection S = ParseSection(Sections[Index]);
     TShown Shown = Show(S, D);
     // Literal-only sections show no digits; they count as showing the value rounded to an integer.
@@ -423,44 +372,32 @@ std::string FormatFloat(const std::string& Format, long double Value)
         S = ParseSection(Sections[Index]);
         Shown = Show(S, TDecimal{});
     }
-    if (Sections[Index].empty())
-        return FloatToStr(Value);
-    if (!S.HasPlaceholders())
-        return LiteralText(Sections[Index]);
+    if (Sections[Index].empty()) return FloatToStr(Value);
+    if (!S.HasPlaceholders()) return LiteralText(Sections[Index]);
     const bool Minus = Index == 0 && Value < 0 && !Shown.IsZero;
     return (Minus ? "-" : "") + Render(S, Shown);
 }
 
 std::string FloatToStr(long double Value)
 {
-    if (std::isnan(Value))
-        return "NAN";
-    if (std::isinf(Value))
-        return Value > 0 ? "INF" : "-INF";
+    if (std::isnan(Value)) return "NAN";
+    if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
     const TDecimal D = Decompose(Value);
-    if (D.IsZero())
-        return "0";
+    if (D.IsZero()) return "0";
     std::string Out = Value < 0 ? "-" : "";
     const long long SciExp = static_cast<long long>(D.Exp) - 1;
     if (SciExp >= SignificantDigits || SciExp < -4) {
         Out += D.Digits[0];
-        if (D.Digits.size() > 1)
-            Out += "." + D.Digits.substr(1);
+        if (D.Digits.size() > 1) Out += "." + D.Digits.substr(1);
         return Out + "E" + std::to_string(SciExp);
     }
-    if (D.Exp <= 0)
-        return Out + "0." + std::string(static_cast<std::size_t>(-D.Exp), '0') + D.Digits;
-    for (int P = 0; P < D.Exp; ++P)
-        Out += DigitAt(D, P);
-    if (static_cast<int>(D.Digits.size()) > D.Exp)
-        Out += "." + D.Digits.substr(static_cast<std::size_t>(D.Exp));
+    if (D.Exp <= 0) return Out + "0." + std::string(static_cast<std::size_t>(-D.Exp), '0') + D.Digits;
+    for (int P = 0; P < D.Exp; ++P) Out += DigitAt(D, P);
+    if (static_cast<int>(D.Digits.size()) > D.Exp) Out += "." + D.Digits.substr(static_cast<std::size_t>(D.Exp));
     return Out;
 }
 
-std::string IntToStr(int64_t Value)
-{
-    return std::to_string(Value);
-}
+std::string IntToStr(int64_t Value) { return std::to_string(Value); }
 
 // Blanks around the number are ignored. After an optional sign comes either decimal digits or
 // '$' and hexadecimal digits. The magnitude must fit in an int64_t in both notations (so
@@ -479,8 +416,7 @@ int64_t StrToInt(const std::string& S)
         Base = 16;
         ++I;
     }
-    if (I == T.size())
-        throw EConvertError(ConvertErrorText(S, "integer value"));
+    if (I == T.size()) throw EConvertError(ConvertErrorText(S, "integer value"));
     uint64_t Magnitude = 0;
     const char* Begin = T.data() + I;
     const char* End = T.data() + T.size();
@@ -488,8 +424,7 @@ int64_t StrToInt(const std::string& S)
     if (!IsDigit(*Begin) && !(Base == 16 && std::isxdigit(static_cast<unsigned char>(*Begin))))
         throw EConvertError(ConvertErrorText(S, "integer value"));
     const auto [Ptr, Err] = std::from_chars(Begin, End, Magnitude, Base);
-    if (Ptr != End)
-        throw EConvertError(ConvertErrorText(S, "integer value"));
+    if (Ptr != End) throw EConvertError(ConvertErrorText(S, "integer value"));
     const uint64_t Limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (Negative ? 1 : 0);
     if (Err == std::errc::result_out_of_range || Magnitude > Limit)
         throw EConvertError(ConvertErrorText(S, "integer value") + " (out of range)");
@@ -512,7 +447,7 @@ long double StrToFloat(const std::string& S)
     }
     const std::size_t Start = I;
     std::size_t MantissaDigits = 0;
-    long long LeadingZeros = -1; // mantissa digits before the first nonzero one
+    long long LeadingZeros = -1;  // mantissa digits before the first nonzero one
     long long IntDigits = 0;
     bool SeenPoint = false;
     for (; I < N && (IsDigit(T[I]) || (T[I] == '.' && !SeenPoint)); ++I) {
@@ -521,25 +456,18 @@ long double StrToFloat(const std::string& S)
             continue;
         }
         ++MantissaDigits;
-        if (!SeenPoint)
-            ++IntDigits;
-        if (T[I] != '0' && LeadingZeros < 0)
-            LeadingZeros = static_cast<long long>(MantissaDigits) - 1;
+        if (!SeenPoint) ++IntDigits;
+        if (T[I] != '0' && LeadingZeros < 0) LeadingZeros = static_cast<long long>(MantissaDigits) - 1;
     }
-    if (MantissaDigits == 0)
-        throw EConvertError(ConvertErrorText(S, "floating point value"));
+    if (MantissaDigits == 0) throw EConvertError(ConvertErrorText(S, "floating point value"));
     if (I < N && (T[I] == 'E' || T[I] == 'e')) {
         std::size_t J = I + 1;
-        if (J < N && (T[J] == '+' || T[J] == '-'))
-            ++J;
-        if (J == N || !IsDigit(T[J]))
-            throw EConvertError(ConvertErrorText(S, "floating point value"));
-        while (J < N && IsDigit(T[J]))
-            ++J;
+        if (J < N && (T[J] == '+' || T[J] == '-')) ++J;
+        if (J == N || !IsDigit(T[J])) throw EConvertError(ConvertErrorText(S, "floating point value"));
+        while (J < N && IsDigit(T[J])) ++J;
         I = J;
     }
-    if (I != N)
-        throw EConvertError(ConvertErrorText(S, "floating point value"));
+    if (I != N) throw EConvertError(ConvertErrorText(S, "floating point value"));
 
     long double Result = 0;
     const auto [Ptr, Err] = std::from_chars(T.data() + Start, T.data() + N, Result);
@@ -550,16 +478,14 @@ long double StrToFloat(const std::string& S)
         const std::size_t EPos = T.find_first_of("eE", Start);
         if (EPos != std::string::npos) {
             const char* E = T.data() + EPos + 1;
-            if (*E == '+')
-                ++E;
+            if (*E == '+') ++E;
             long long Written = 0;
             if (std::from_chars(E, T.data() + N, Written).ec == std::errc::result_out_of_range)
-                Written = *E == '-' ? std::numeric_limits<long long>::min() / 2
-                                    : std::numeric_limits<long long>::max() / 2;
+                Written =
+                    *E == '-' ? std::numeric_limits<long long>::min() / 2 : std::numeric_limits<long long>::max() / 2;
             Exp10 += Written;
         }
-        if (Exp10 > 0)
-            throw EConvertError(ConvertErrorText(S, "floating point value") + " (out of range)");
+        if (Exp10 > 0) throw EConvertError(ConvertErrorText(S, "floating point value") + " (out of range)");
         Result = 0;
     } else if (Err != std::errc() || Ptr != T.data() + N) {
         throw EConvertError(ConvertErrorText(S, "floating point value"));
@@ -570,26 +496,22 @@ long double StrToFloat(const std::string& S)
 std::string UpperCase(const std::string& S)
 {
     std::string Out = S;
-    for (char& C : Out)
-        C = ToUpper(C);
+    for (char& C : Out) C = ToUpper(C);
     return Out;
 }
 
 std::string LowerCase(const std::string& S)
 {
     std::string Out = S;
-    for (char& C : Out)
-        C = ToLower(C);
+    for (char& C : Out) C = ToLower(C);
     return Out;
 }
 
 bool SameText(const std::string& A, const std::string& B)
 {
-    if (A.size() != B.size())
-        return false;
+    if (A.size() != B.size()) return false;
     for (std::size_t I = 0; I < A.size(); ++I)
-        if (ToLower(A[I]) != ToLower(B[I]))
-            return false;
+        if (ToLower(A[I]) != ToLower(B[I])) return false;
     return true;
 }
 
@@ -599,22 +521,14 @@ std::string Trim(const std::string& S)
 {
     std::size_t Begin = 0;
     std::size_t End = S.size();
-    while (Begin < End && IsBlank(S[Begin]))
-        ++Begin;
-    while (End > Begin && IsBlank(S[End - 1]))
-        --End;
+    while (Begin < End && IsBlank(S[Begin])) ++Begin;
+    while (End > Begin && IsBlank(S[End - 1])) --End;
     return S.substr(Begin, End - Begin);
 }
 
 // NaN, infinities and values whose integer part lies outside the int64_t range raise
 // EConvertError naming the value (never clamped: a silently clamped number would print wrong).
-int64_t Trunc(long double Value)
-{
-    return ToInt64(std::trunc(Value), Value);
-}
+int64_t Trunc(long double Value) { return ToInt64(std::trunc(Value), Value); }
 
 // Same range rule as Trunc.
-int64_t Round(long double Value)
-{
-    return ToInt64(std::round(Value), Value);
-}
+int64_t Round(long double Value) { return ToInt64(std::round(Value), Value); }

@@ -13,17 +13,29 @@ public:
 };
 
 // A value could not be converted (bad number text, variant of the wrong kind, ...).
-class EConvertError : public Exception { using Exception::Exception; };
+class EConvertError : public Exception {
+    using Exception::Exception;
+};
 // A form file could not be read (the message names the line and the token).
-class EReadError : public Exception { using Exception::Exception; };
+class EReadError : public Exception {
+    using Exception::Exception;
+};
 // A form file or stream could not be written.
-class EWriteError : public Exception { using Exception::Exception; };
+class EWriteError : public Exception {
+    using Exception::Exception;
+};
 // Component model misuse: duplicate names, duplicate class registration, ...
-class EComponentError : public Exception { using Exception::Exception; };
+class EComponentError : public Exception {
+    using Exception::Exception;
+};
 // Errors of data sets, fields and tables.
-class EDatabaseError : public Exception { using Exception::Exception; };
+class EDatabaseError : public Exception {
+    using Exception::Exception;
+};
 // An operating-system level failure (a file that cannot be opened, a library that cannot be loaded).
-class EOSError : public Exception { using Exception::Exception; };
+class EOSError : public Exception {
+    using Exception::Exception;
+};
 
 // Formats Value by the number-format language: '0' and '#' digit placeholders, '.', ',' thousands
 // separator, E+ E- e+ e- scientific notation, quoted literals, up to three ';' sections

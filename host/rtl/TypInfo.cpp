@@ -94,8 +94,7 @@ const TPropInfo& FindPropPath(TPersistent& Root, const std::string& Path, TPersi
         const size_t Dot = Path.find('.', Start);
         const std::string Part = Path.substr(Start, Dot == std::string::npos ? std::string::npos : Dot - Start);
         const TPropInfo* P = Holder->ClassType().FindProp(Part);
-        if (!P)
-            throw EComponentError("Property '" + Path + "' does not exist in " + Holder->ClassName());
+        if (!P) throw EComponentError("Property '" + Path + "' does not exist in " + Holder->ClassName());
         if (Dot == std::string::npos) return *P;
         if (P->Kind != TPropKind::Object)
             throw EComponentError("Property '" + Part + "' of " + Holder->ClassName() + " has no sub-properties");

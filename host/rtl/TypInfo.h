@@ -67,8 +67,7 @@ struct TSetValue {
 // A published property's value in its streamable form. Integer and Enumeration use int64_t,
 // Event and Component references hold a name, Object and Collection a TPersistent*.
 using TPropValue = std::variant<std::monostate, bool, int64_t, long double, std::string, TSetValue,
-                                std::vector<long double>, std::vector<std::string>, std::vector<uint8_t>,
-                                TPersistent*>;
+                                std::vector<long double>, std::vector<std::string>, std::vector<uint8_t>, TPersistent*>;
 
 // A published method of a form class: makes a callable bound to an instance. The callable is a
 // std::function of the method's signature, wrapped in std::any so event properties can check it.
@@ -81,8 +80,8 @@ class TPropInfo {
 public:
     std::string Name;
     TPropKind Kind = TPropKind::Integer;
-    const TEnumInfo* EnumType = nullptr;   // Enumeration, Set
-    const TIdentMap* Idents = nullptr;     // Integer (optional)
+    const TEnumInfo* EnumType = nullptr;  // Enumeration, Set
+    const TIdentMap* Idents = nullptr;    // Integer (optional)
     // Integer: the values the property's type holds; a form value outside them is a read error.
     int64_t MinValue = INT64_MIN;
     int64_t MaxValue = INT64_MAX;
@@ -123,19 +122,21 @@ public:
 };
 
 // Declares the class-information members of a streamable class.
-#define VELA_CLASS(ClassName_)                                       \
-public:                                                              \
-    static const TClassInfo& StaticClass();                          \
+#define VELA_CLASS(ClassName_)                                             \
+public:                                                                    \
+    static const TClassInfo& StaticClass();                                \
     const TClassInfo& ClassType() const override { return StaticClass(); } \
-                                                                     \
+                                                                           \
 private:
 
 // ---- building class information -------------------------------------------------------------
 
 namespace typinfo_detail {
 
-template <class T> struct IsStdFunction : std::false_type {};
-template <class Sig> struct IsStdFunction<std::function<Sig>> : std::true_type {};
+template <class T> struct IsStdFunction : std::false_type {
+};
+template <class Sig> struct IsStdFunction<std::function<Sig>> : std::true_type {
+};
 
 template <class C, class G> auto CallGet(const TPersistent& P, const G& Getter)
 {
@@ -166,8 +167,7 @@ public:
         return *this;
     }
 
-    template <class G, class S>
-    TClassBuilder& Bool(std::string Name, G Get, S Set, std::optional<bool> Default = false)
+    template <class G, class S> TClassBuilder& Bool(std::string Name, G Get, S Set, std::optional<bool> Default = false)
     {
         TPropInfo P = Make(std::move(Name), TPropKind::Boolean);
         P.Get = [Get](const TPersistent& I) -> TPropValue { return bool(typinfo_detail::CallGet<C>(I, Get)); };
@@ -176,12 +176,13 @@ public:
         return Add(std::move(P));
     }
 
-    template <class G, class S>
-    TClassBuilder& Int(std::string Name, G Get, S Set, std::optional<int64_t> Default = 0,
-                       const TIdentMap* Idents = nullptr)
+    template <class G, class S> TClassBuilder& Int(std::string Name, G Get, S Set, std::optional<int64_t> Default = 0,
+                                                   const TIdentMap* Idents = nullptr)
     {
-        using Arg = std::decay_t<decltype(typinfo_detail::CallGet<C>(std::declval<const TPersistent&>(), std::declval<G>()))>;
-        static_assert(std::is_integral_v<Arg> && sizeof(Arg) <= sizeof(int64_t), "an Integer property holds a whole number");
+        using Arg =
+            std::decay_t<decltype(typinfo_detail::CallGet<C>(std::declval<const TPersistent&>(), std::declval<G>()))>;
+        static_assert(std::is_integral_v<Arg> && sizeof(Arg) <= sizeof(int64_t),
+                      "an Integer property holds a whole number");
         TPropInfo P = Make(std::move(Name), TPropKind::Integer);
         P.Idents = Idents;
         P.MinValue = static_cast<int64_t>(std::numeric_limits<Arg>::min());
@@ -251,9 +252,8 @@ public:
     }
 
     // Getter and setter exchange TSetValue.
-    template <class G, class S>
-    TClassBuilder& SetOf(std::string Name, const TEnumInfo& Element, G Get, S Set,
-                         std::optional<TSetValue> Default = TSetValue{})
+    template <class G, class S> TClassBuilder& SetOf(std::string Name, const TEnumInfo& Element, G Get, S Set,
+                                                     std::optional<TSetValue> Default = TSetValue{})
     {
         TPropInfo P = Make(std::move(Name), TPropKind::Set);
         P.EnumType = &Element;
@@ -285,8 +285,7 @@ public:
         return Add(std::move(P));
     }
 
-    template <class G, class S>
-    TClassBuilder& FloatList(std::string Name, G Get, S Set, bool StoredWhenEmpty = false)
+    template <class G, class S> TClassBuilder& FloatList(std::string Name, G Get, S Set, bool StoredWhenEmpty = false)
     {
         TPropInfo P = Make(std::move(Name), TPropKind::FloatList);
         P.Get = [Get](const TPersistent& I) -> TPropValue {
@@ -345,9 +344,7 @@ public:
     template <class EventT> TClassBuilder& Event(std::string Name, EventT C::*Member)
     {
         TPropInfo P = Make(std::move(Name), TPropKind::Event);
-        P.Get = [Member](const TPersistent& I) -> TPropValue {
-            return (static_cast<const C&>(I).*Member).MethodName;
-        };
+        P.Get = [Member](const TPersistent& I) -> TPropValue { return (static_cast<const C&>(I).*Member).MethodName; };
         P.BindEvent = [Member](TPersistent& I, const std::any& Method, const std::string& MethodName) {
             auto& E = static_cast<C&>(I).*Member;
             if (!Method.has_value()) {

@@ -19,10 +19,7 @@ Variant Variant::FromDate(TDateTime V)
     return R;
 }
 
-TVarType Variant::VarType() const
-{
-    return static_cast<TVarType>(FValue.index());
-}
+TVarType Variant::VarType() const { return static_cast<TVarType>(FValue.index()); }
 
 bool Variant::IsNumeric() const
 {
@@ -30,10 +27,8 @@ bool Variant::IsNumeric() const
     case TVarType::varInteger:
     case TVarType::varDouble:
     case TVarType::varCurrency:
-    case TVarType::varDate:
-        return true;
-    default:
-        return false;
+    case TVarType::varDate: return true;
+    default: return false;
     }
 }
 
@@ -183,7 +178,8 @@ namespace {
 
 void CheckDecodable(TDateTime D)
 {
-    if (!IsValidDateTime(D)) throw EConvertError("The date " + FloatToStr(D) + " lies outside the calendar (years 1 to 9999)");
+    if (!IsValidDateTime(D))
+        throw EConvertError("The date " + FloatToStr(D) + " lies outside the calendar (years 1 to 9999)");
 }
 
 }  // namespace

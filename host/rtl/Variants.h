@@ -73,7 +73,7 @@ inline std::string VarToStr(const Variant& V) { return V.AsString(); }
 // outside it (or not a number) cannot be decoded: DecodeDate and DecodeTime raise EConvertError,
 // and the texts below (and FormatDateTime) give the raw number instead (FloatToStr).
 bool IsValidDateTime(TDateTime D);
-TDateTime EncodeDate(int Year, int Month, int Day);       // EConvertError for an invalid date
+TDateTime EncodeDate(int Year, int Month, int Day);          // EConvertError for an invalid date
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);  // EConvertError for an invalid time
 void DecodeDate(TDateTime D, int& Year, int& Month, int& Day);
 void DecodeTime(TDateTime D, int& Hour, int& Min, int& Sec, int& MSec);

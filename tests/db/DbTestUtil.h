@@ -30,10 +30,7 @@ inline void MakeDb(const fs::path& File, const std::string& Sql)
     ASSERT_EQ(Rc, SQLITE_OK) << Error << "\n" << Sql;
 }
 
-inline void WriteText(const fs::path& File, const std::string& Text)
-{
-    std::ofstream(File, std::ios::binary) << Text;
-}
+inline void WriteText(const fs::path& File, const std::string& Text) { std::ofstream(File, std::ios::binary) << Text; }
 
 // A fresh folder for each test, removed afterwards; the working directory is put back too.
 class TempDirTest : public ::testing::Test {
@@ -64,8 +61,7 @@ public:
 
 inline const TClassInfo& TDbTestForm::StaticClass()
 {
-    static const TClassInfo Info =
-        TClassBuilder<TDbTestForm>("TDbTestForm", &TComponent::StaticClass()).Creatable();
+    static const TClassInfo Info = TClassBuilder<TDbTestForm>("TDbTestForm", &TComponent::StaticClass()).Creatable();
     return Info;
 }
 
@@ -92,7 +88,8 @@ inline const TClassInfo& TDataUser::StaticClass()
     static const TClassInfo Info =
         TClassBuilder<TDataUser>("TDataUser", &TComponent::StaticClass())
             .Creatable()
-            .Ref<TDataSet>("DataSet", [](const TDataUser& U) { return U.DataSet; }, &TDataUser::SetDataSet);
+            .Ref<TDataSet>(
+                "DataSet", [](const TDataUser& U) { return U.DataSet; }, &TDataUser::SetDataSet);
     return Info;
 }
 

@@ -25,7 +25,8 @@ protected:
             Values += Sep + Columns[I].Stored;
             Nulls += Sep + "NULL";
         }
-        MakeDb(Dir / "T.db", Create + "); INSERT INTO T VALUES (" + Values + "); INSERT INTO T VALUES (" + Nulls + ");");
+        MakeDb(Dir / "T.db",
+               Create + "); INSERT INTO T VALUES (" + Values + "); INSERT INTO T VALUES (" + Nulls + ");");
         Table = std::make_unique<TTable>(nullptr);
         Table->SetName("Table1");
         Table->SetDatabaseName(Dir.string());
@@ -39,18 +40,40 @@ protected:
 TEST_F(Fields, TypesFollowTheDeclaredColumnTypes)
 {
     const std::vector<std::pair<std::string, TFieldType>> Cases = {
-        {"INTEGER", ftInteger},         {"BIGINT", ftInteger},           {"SMALLINT", ftSmallint},
-        {"tinyint", ftSmallint},        {"VARCHAR(20)", ftString},       {"CHAR(4)", ftString},
-        {"TEXT", ftString},             {"FIXEDCHAR(3)", ftFixedChar},   {"NVARCHAR(10)", ftWideString},
-        {"NCHAR(2)", ftWideString},     {"WIDESTRING", ftWideString},    {"REAL", ftFloat},
-        {"FLOAT", ftFloat},             {"DOUBLE PRECISION", ftFloat},   {"NUMERIC", ftFloat},
-        {"DECIMAL(10,2)", ftFloat},     {"MONEY", ftCurrency},           {"SmallMoney", ftCurrency},
-        {"CURRENCY", ftCurrency},       {"DATE", ftDate},                {"TIME", ftTime},
-        {"DATETIME", ftDateTime},       {"TIMESTAMP", ftDateTime},       {"BOOLEAN", ftBoolean},
-        {"BOOL", ftBoolean},            {"MEMO", ftMemo},                {"CLOB", ftMemo},
-        {"BLOB", ftBlob},               {"", ftString},                  {"GEOMETRY", ftString},
+        {"INTEGER", ftInteger},
+        {"BIGINT", ftInteger},
+        {"SMALLINT", ftSmallint},
+        {"tinyint", ftSmallint},
+        {"VARCHAR(20)", ftString},
+        {"CHAR(4)", ftString},
+        {"TEXT", ftString},
+        {"FIXEDCHAR(3)", ftFixedChar},
+        {"NVARCHAR(10)", ftWideString},
+        {"NCHAR(2)", ftWideString},
+        {"WIDESTRING", ftWideString},
+        {"REAL", ftFloat},
+        {"FLOAT", ftFloat},
+        {"DOUBLE PRECISION", ftFloat},
+        {"NUMERIC", ftFloat},
+        {"DECIMAL(10,2)", ftFloat},
+        {"MONEY", ftCurrency},
+        {"SmallMoney", ftCurrency},
+        {"CURRENCY", ftCurrency},
+        {"DATE", ftDate},
+        {"TIME", ftTime},
+        {"DATETIME", ftDateTime},
+        {"TIMESTAMP", ftDateTime},
+        {"BOOLEAN", ftBoolean},
+        {"BOOL", ftBoolean},
+        {"MEMO", ftMemo},
+        {"CLOB", ftMemo},
+        {"BLOB", ftBlob},
+        {"", ftString},
+        {"GEOMETRY", ftString},
         // The special names win over the affinity words they contain.
-        {"INTEGER MONEY", ftCurrency},  {"DATETIME TEXT", ftDateTime},   {"BOOL INT", ftBoolean},
+        {"INTEGER MONEY", ftCurrency},
+        {"DATETIME TEXT", ftDateTime},
+        {"BOOL INT", ftBoolean},
     };
     std::vector<TColumn> Columns;
     for (const auto& C : Cases) Columns.push_back({C.first, "NULL"});
@@ -60,7 +83,8 @@ TEST_F(Fields, TypesFollowTheDeclaredColumnTypes)
         TField* F = T.Fields()[static_cast<int>(I)];
         EXPECT_EQ(F->FieldName(), "c" + std::to_string(I));
         EXPECT_EQ(F->FieldNo(), static_cast<int>(I) + 1);
-        EXPECT_EQ(FieldTypeName(F->DataType()), FieldTypeName(Cases[I].second)) << "declared '" << Cases[I].first << "'";
+        EXPECT_EQ(FieldTypeName(F->DataType()), FieldTypeName(Cases[I].second))
+            << "declared '" << Cases[I].first << "'";
     }
 }
 
@@ -82,7 +106,7 @@ TEST_F(Fields, ValuesByTypeCompareAsVariantsAndShowAsText)
     const std::vector<TValueCase> Cases = {
         {{"INTEGER", "1234"}, 1234, TVarType::varInteger, "1234", "1234", 1235},
         {{"INTEGER", "'77'"}, 77, TVarType::varInteger, "77", "77", "77"},  // a string is never a number
-        {{"INTEGER", "2.5"}, 2.5, TVarType::varDouble, "2.5", "2.5", 2},  // does not fit: given as stored
+        {{"INTEGER", "2.5"}, 2.5, TVarType::varDouble, "2.5", "2.5", 2},    // does not fit: given as stored
         {{"SMALLINT", "-7"}, -7, TVarType::varInteger, "-7", "-7", 7},
         {{"REAL", "0.5"}, 0.5, TVarType::varDouble, "0.5", "0.5", 0.25},
         {{"DOUBLE", "3"}, 3.0, TVarType::varDouble, "3", "3", 3.5},
@@ -90,24 +114,62 @@ TEST_F(Fields, ValuesByTypeCompareAsVariantsAndShowAsText)
         {{"MONEY", "1234.5"}, Currency{12345000}, TVarType::varCurrency, "1234.5", "$1,234.50", Currency{12345001}},
         {{"MONEY", "-1234.5"}, Currency{-12345000}, TVarType::varCurrency, "-1234.5", "-$1,234.50", Currency{12345000}},
         {{"CURRENCY", "0.29"}, Currency{2900}, TVarType::varCurrency, "0.29", "$0.29", Currency{2899}},
-        {{"MONEY", "1234.56789"}, Currency{12345679}, TVarType::varCurrency, "1234.5679", "$1,234.57", Currency{12345678}},
+        {{"MONEY", "1234.56789"},
+         Currency{12345679},
+         TVarType::varCurrency,
+         "1234.5679",
+         "$1,234.57",
+         Currency{12345678}},
         {{"MONEY", "250"}, Currency{2500000}, TVarType::varCurrency, "250", "$250.00", 249},
-        {{"MONEY", "1234567.005"}, Currency{12345670050}, TVarType::varCurrency, "1234567.005", "$1,234,567.01", 1234567},
-        {{"DATE", "'2024-05-06'"}, Variant::FromDate(May6), TVarType::varDate, "2024-05-06", "2024-05-06",
+        {{"MONEY", "1234567.005"},
+         Currency{12345670050},
+         TVarType::varCurrency,
+         "1234567.005",
+         "$1,234,567.01",
+         1234567},
+        {{"DATE", "'2024-05-06'"},
+         Variant::FromDate(May6),
+         TVarType::varDate,
+         "2024-05-06",
+         "2024-05-06",
          Variant::FromDate(May6 + 1)},
         {{"DATE", "2460436.5"}, Variant::FromDate(May6), TVarType::varDate, "2024-05-06", "2024-05-06", "2024-05-06"},
-        {{"DATE", "1715000000"}, Variant::FromDate(May6), TVarType::varDate, "2024-05-06", "2024-05-06",
+        {{"DATE", "1715000000"},
+         Variant::FromDate(May6),
+         TVarType::varDate,
+         "2024-05-06",
+         "2024-05-06",
          Variant::FromDate(May6 + 0.5)},  // Unix time 12:53:20 that day, the date part only
-        {{"TIME", "'08:30:00'"}, Variant::FromDate(HalfPast8), TVarType::varDate, "08:30:00", "08:30:00",
+        {{"TIME", "'08:30:00'"},
+         Variant::FromDate(HalfPast8),
+         TVarType::varDate,
+         "08:30:00",
+         "08:30:00",
          Variant::FromDate(HalfPast8 + EncodeTime(0, 0, 1, 0))},
-        {{"TIME", "'2024-05-06 08:30:00'"}, Variant::FromDate(HalfPast8), TVarType::varDate, "08:30:00", "08:30:00",
+        {{"TIME", "'2024-05-06 08:30:00'"},
+         Variant::FromDate(HalfPast8),
+         TVarType::varDate,
+         "08:30:00",
+         "08:30:00",
          Variant::FromDate(May6 + HalfPast8)},
-        {{"DATETIME", "'2024-05-06 08:30:00'"}, Variant::FromDate(May6 + HalfPast8), TVarType::varDate,
-         "2024-05-06 08:30:00", "2024-05-06 08:30:00", Variant::FromDate(May6)},
-        {{"TIMESTAMP", "'2024-05-06T08:30'"}, Variant::FromDate(May6 + HalfPast8), TVarType::varDate,
-         "2024-05-06 08:30:00", "2024-05-06 08:30:00", "2024-05-06T08:30"},
-        {{"DATETIME", "'2024-05-06'"}, Variant::FromDate(May6), TVarType::varDate, "2024-05-06 00:00:00",
-         "2024-05-06 00:00:00", Variant::FromDate(May6 + HalfPast8)},
+        {{"DATETIME", "'2024-05-06 08:30:00'"},
+         Variant::FromDate(May6 + HalfPast8),
+         TVarType::varDate,
+         "2024-05-06 08:30:00",
+         "2024-05-06 08:30:00",
+         Variant::FromDate(May6)},
+        {{"TIMESTAMP", "'2024-05-06T08:30'"},
+         Variant::FromDate(May6 + HalfPast8),
+         TVarType::varDate,
+         "2024-05-06 08:30:00",
+         "2024-05-06 08:30:00",
+         "2024-05-06T08:30"},
+        {{"DATETIME", "'2024-05-06'"},
+         Variant::FromDate(May6),
+         TVarType::varDate,
+         "2024-05-06 00:00:00",
+         "2024-05-06 00:00:00",
+         Variant::FromDate(May6 + HalfPast8)},
         {{"DATE", "'2024-13-45'"}, "2024-13-45", TVarType::varString, "2024-13-45", "2024-13-45", Variant()},
         {{"BOOLEAN", "1"}, true, TVarType::varBoolean, "True", "True", false},
         {{"BOOL", "'no'"}, false, TVarType::varBoolean, "False", "False", 0},
@@ -116,8 +178,16 @@ TEST_F(Fields, ValuesByTypeCompareAsVariantsAndShowAsText)
         {{"", "42"}, "42", TVarType::varString, "42", "42", "42 "},
         {{"NVARCHAR(10)", "'Zoë'"}, "Zoë", TVarType::varString, "Zoë", "Zoë", "Zoe"},
         {{"MEMO", "'one' || char(13) || 'two'"}, "one\rtwo", TVarType::varString, "one\rtwo", "one\rtwo", "one two"},
-        {{"BLOB", "x'00ff41'"}, std::string("\0\xff" "A", 3), TVarType::varString, std::string("\0\xff" "A", 3),
-         "(Blob)", std::string("\0\xff", 2)},
+        {{"BLOB", "x'00ff41'"},
+         std::string("\0\xff"
+                     "A",
+                     3),
+         TVarType::varString,
+         std::string("\0\xff"
+                     "A",
+                     3),
+         "(Blob)",
+         std::string("\0\xff", 2)},
     };
     std::vector<TColumn> Columns;
     for (const auto& C : Cases) Columns.push_back(C.Column);
@@ -177,8 +247,8 @@ TEST_F(Fields, DisplayFormatFormatsNumbersDatesAndBooleans)
         {{"TIME", "'08:30:00'"}, "hh.nn", "08.30"},
         {{"BOOLEAN", "1"}, "Yes;No", "Yes"},
         {{"BOOLEAN", "0"}, "Yes;No", "No"},
-        {{"VARCHAR(5)", "'abc'"}, "0.00", "abc"},       // strings have no display format
-        {{"INTEGER", "'n/a'"}, "000", "n/a"},           // a value that did not convert shows as stored
+        {{"VARCHAR(5)", "'abc'"}, "0.00", "abc"},  // strings have no display format
+        {{"INTEGER", "'n/a'"}, "000", "n/a"},      // a value that did not convert shows as stored
     };
     std::vector<TColumn> Columns;
     for (const auto& C : Cases) Columns.push_back(C.Column);

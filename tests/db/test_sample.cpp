@@ -40,13 +40,14 @@ protected:
     }
     std::unique_ptr<TComponent> ReadForm()
     {
-        return ReadComponentText("object Form1: TDbTestForm\n"
-                                 "  object Table1: TTable\n"
-                                 "    TableName = 'EMPLOYEE.DB'\n"
-                                 "    IndexName = 'ByName'\n"
-                                 "    Active = True\n"
-                                 "  end\n"
-                                 "end\n");
+        return ReadComponentText(
+            "object Form1: TDbTestForm\n"
+            "  object Table1: TTable\n"
+            "    TableName = 'EMPLOYEE.DB'\n"
+            "    IndexName = 'ByName'\n"
+            "    Active = True\n"
+            "  end\n"
+            "end\n");
     }
     std::string Errors;
 };
@@ -93,9 +94,9 @@ TEST_F(Sample, TheEmployeeTableOpensFromAFormAndListsByName)
     EXPECT_EQ(T.FileName(), (Dir / "EMPLOYEE.DB").string());
     EXPECT_EQ(T.RecordCount(), 42);
 
-    const std::vector<std::pair<std::string, TFieldType>> Types = {
-        {"EmpNo", ftInteger}, {"LastName", ftString}, {"FirstName", ftString},
-        {"PhoneExt", ftString}, {"HireDate", ftDate}, {"Salary", ftCurrency}};
+    const std::vector<std::pair<std::string, TFieldType>> Types = {{"EmpNo", ftInteger},    {"LastName", ftString},
+                                                                   {"FirstName", ftString}, {"PhoneExt", ftString},
+                                                                   {"HireDate", ftDate},    {"Salary", ftCurrency}};
     for (const auto& [Name, Type] : Types) EXPECT_EQ(T.FieldByName(Name)->DataType(), Type) << Name;
 
     std::vector<std::pair<std::string, std::string>> Names;

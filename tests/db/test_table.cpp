@@ -102,8 +102,8 @@ TEST_F(TableTest, WalksForwardAndStartsOverAtFirst)
 
 TEST_F(TableTest, AClosedTableRefusesToMove)
 {
-    for (auto Op : {+[](TTable& T) { T.First(); }, +[](TTable& T) { T.Next(); },
-                    +[](TTable& T) { (void)T.RecordCount(); }}) {
+    for (auto Op :
+         {+[](TTable& T) { T.First(); }, +[](TTable& T) { T.Next(); }, +[](TTable& T) { (void)T.RecordCount(); }}) {
         try {
             Op(*Table);
             ADD_FAILURE() << "no error";
@@ -135,9 +135,9 @@ TEST_F(TableTest, FieldsAreFoundByNameWhatever_The_Case)
     Table->Open();
     EXPECT_EQ(Table->FindField("last"), Table->FieldByName("LAST"));
     EXPECT_EQ(Table->FindField("Salry"), nullptr);
-    for (auto Lookup : {+[](TTable& T) { (void)T.FieldByName("Salry"); },
-                        +[](TTable& T) { (void)T.GetFieldValue("Salry"); },
-                        +[](TTable& T) { (void)T.Fields().FieldByName("Salry"); }}) {
+    for (auto Lookup :
+         {+[](TTable& T) { (void)T.FieldByName("Salry"); }, +[](TTable& T) { (void)T.GetFieldValue("Salry"); },
+          +[](TTable& T) { (void)T.Fields().FieldByName("Salry"); }}) {
         try {
             Lookup(*Table);
             ADD_FAILURE() << "no error";
@@ -273,17 +273,18 @@ TEST_F(TableErrors, ABareNameIsLookedUpInTheWorkingDirectoryThenBesideTheProgram
         Table->Open();
         ADD_FAILURE() << "no error";
     } catch (const EDatabaseError& E) {
-        EXPECT_EQ(E.Message(),
-                  "Table1: Cannot open table: file 'NOPE.DB' not found (looked in " + Dir.string() + ", " + ExeDir + ")");
+        EXPECT_EQ(E.Message(), "Table1: Cannot open table: file 'NOPE.DB' not found (looked in " + Dir.string() + ", " +
+                                   ExeDir + ")");
     }
 }
 
 TEST_F(TableErrors, AReadErrorInTheMiddleOfAWalkStaysUntilFirst)
 {
     // Records of 500 bytes over about 250 pages; pages in the middle are then overwritten.
-    MakeDb(Dir / "BROKEN.db", "CREATE TABLE BROKEN (Id INTEGER PRIMARY KEY, Pad TEXT);"
-                              "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 2000)"
-                              "INSERT INTO BROKEN SELECT I, printf('%0500d', I) FROM N;");
+    MakeDb(Dir / "BROKEN.db",
+           "CREATE TABLE BROKEN (Id INTEGER PRIMARY KEY, Pad TEXT);"
+           "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 2000)"
+           "INSERT INTO BROKEN SELECT I, printf('%0500d', I) FROM N;");
     {
         std::fstream F(Dir / "BROKEN.db", std::ios::in | std::ios::out | std::ios::binary);
         F.seekp(4096 * 120);
@@ -297,7 +298,8 @@ TEST_F(TableErrors, AReadErrorInTheMiddleOfAWalkStaysUntilFirst)
         for (; !Table->Eof(); Table->Next()) LastGood = Table->RecNo();
         FAIL() << "the damaged pages were read without an error";
     } catch (const EDatabaseError& E) {
-        EXPECT_EQ(E.Message().rfind("Table1: Cannot read table BROKEN of '" + (Dir / "BROKEN.db").string() + "': ", 0), 0u)
+        EXPECT_EQ(E.Message().rfind("Table1: Cannot read table BROKEN of '" + (Dir / "BROKEN.db").string() + "': ", 0),
+                  0u)
             << E.Message();
     }
     EXPECT_GT(LastGood, 1);
@@ -328,12 +330,12 @@ TEST_F(TableTest, FindsTheFileByDatabaseNameWorkingDirectoryOrPath)
         int64_t FirstId;
     };
     const std::vector<TCase> Cases = {
-        {"", "PEOPLE.db", Dir / "PEOPLE.db", 1},                  // the working directory
-        {"data", "PEOPLE.db", Dir / "data" / "PEOPLE.db", 42},    // DatabaseName, relative
+        {"", "PEOPLE.db", Dir / "PEOPLE.db", 1},                // the working directory
+        {"data", "PEOPLE.db", Dir / "data" / "PEOPLE.db", 42},  // DatabaseName, relative
         {(Dir / "data").string(), "PEOPLE.db", Dir / "data" / "PEOPLE.db", 42},
-        {"", "data/PEOPLE.db", Dir / "data" / "PEOPLE.db", 42},   // a path relative to the working directory
+        {"", "data/PEOPLE.db", Dir / "data" / "PEOPLE.db", 42},  // a path relative to the working directory
         {"", (Dir / "data" / "PEOPLE.db").string(), Dir / "data" / "PEOPLE.db", 42},
-        {"data", "ONLY.db", Dir / "data" / "ONLY.db", 7},         // the only table, whatever its name
+        {"data", "ONLY.db", Dir / "data" / "ONLY.db", 7},  // the only table, whatever its name
     };
     for (const TCase& C : Cases) {
         Table->SetDatabaseName(C.DatabaseName);
@@ -365,8 +367,12 @@ protected:
         return "object Form1: TDbTestForm\n"
                "  object Table1: TTable\n"
                "    Active = True\n"
-               "    DatabaseName = '" + Dir.string() + "'\n"
-               "    TableName = '" + TableName + "'\n"
+               "    DatabaseName = '" +
+               Dir.string() +
+               "'\n"
+               "    TableName = '" +
+               TableName +
+               "'\n"
                "    IndexName = 'ByName'\n"
                "  end\n"
                "  object User1: TDataUser\n"
@@ -416,8 +422,7 @@ TEST_F(TableForms, AnErrorOpeningAStoredTablePassesToTheReader)
         ReadComponentText(Form("NOPE.DB"));
         ADD_FAILURE() << "no error";
     } catch (const EDatabaseError& E) {
-        EXPECT_EQ(E.Message(),
-                  "Table1: Cannot open table: file 'NOPE.DB' not found (looked in " + Dir.string() + ")");
+        EXPECT_EQ(E.Message(), "Table1: Cannot open table: file 'NOPE.DB' not found (looked in " + Dir.string() + ")");
     }
 }
 

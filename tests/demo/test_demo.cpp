@@ -53,16 +53,22 @@ struct TPrintableRow {
 const TPrintableRow Printables[] = {
     {"QRLabel3", "TQRLabel", 304, 80, 49, 32, "Phone", taLeftJustify, "top bottom right", 1, true, 85, -1, -1},
     {"QRLabel4", "TQRLabel", 216, 80, 89, 32, "Salary", taLeftJustify, "top bottom right", 1, true, 85, -1, -1},
-    {"QRTitre", "TQRLabel", 16, 32, 313, 33, "Report with Quick Report Components", taCenter, "top bottom left right", 2, false, 0, -1, -1},
+    {"QRTitre", "TQRLabel", 16, 32, 313, 33, "Report with Quick Report Components", taCenter, "top bottom left right",
+     2, false, 0, -1, -1},
     {"QRSysData1", "TQRSysData", 256, 8, 97, 17, "Page : ", taRightJustify, "none", 1, false, 0, -1, -1},
     {"QRLabel2", "TQRLabel", 112, 80, 105, 32, "First name", taLeftJustify, "top bottom right", 1, true, 85, -1, -1},
     {"QRLabel1", "TQRLabel", 8, 80, 105, 32, "Last name", taLeftJustify, "top bottom left right", 1, true, 85, -1, -1},
-    {"VelaLabel1", "TVelaLabel", 376, 32, 313, 33, "Report with Vela Components", taCenter, "top bottom left right", 2, false, 0, tvCenter, -1},
-    {"VelaSysPage1", "TVelaSysPage", 567, 8, 138, 17, "Page : (Page) / (Pages)", taRightJustify, "none", 1, false, 0, tvTop, -1},
-    {"VelaLabel2", "TVelaLabel", 368, 80, 105, 33, "Last name", taLeftJustify, "top bottom left", 1, true, 0, tvCenter, -1},
+    {"VelaLabel1", "TVelaLabel", 376, 32, 313, 33, "Report with Vela Components", taCenter, "top bottom left right", 2,
+     false, 0, tvCenter, -1},
+    {"VelaSysPage1", "TVelaSysPage", 567, 8, 138, 17, "Page : (Page) / (Pages)", taRightJustify, "none", 1, false, 0,
+     tvTop, -1},
+    {"VelaLabel2", "TVelaLabel", 368, 80, 105, 33, "Last name", taLeftJustify, "top bottom left", 1, true, 0, tvCenter,
+     -1},
     {"VelaLabel5", "TVelaLabel", 664, 80, 49, 33, "Phone", taLeftJustify, "top bottom right", 1, true, 0, tvCenter, -1},
-    {"VelaLabel4", "TVelaLabel", 576, 80, 89, 33, "Salary", taLeftJustify, "top bottom right", 1, true, 0, tvCenter, -1},
-    {"VelaLabel3", "TVelaLabel", 472, 80, 105, 33, "First name", taLeftJustify, "top bottom left right", 1, true, 0, tvCenter, -1},
+    {"VelaLabel4", "TVelaLabel", 576, 80, 89, 33, "Salary", taLeftJustify, "top bottom right", 1, true, 0, tvCenter,
+     -1},
+    {"VelaLabel3", "TVelaLabel", 472, 80, 105, 33, "First name", taLeftJustify, "top bottom left right", 1, true, 0,
+     tvCenter, -1},
     {"QRDBText3", "TQRDBText", 304, 0, 49, 33, "PhoneExt", taRightJustify, "right", 1, true, 0, -1, -1},
     {"QRDBText4", "TQRDBText", 216, 0, 89, 33, "Salary", taRightJustify, "right", 1, true, 0, -1, -1},
     {"QRDBText2", "TQRDBText", 112, 0, 105, 33, "FirstName", taLeftJustify, "right", 1, true, 0, -1, -1},
@@ -138,8 +144,9 @@ TEST_F(Demonstration, TheReportFormHoldsItsDesign)
             int Left, Top, Width, Height;
             long double SizeHeight, SizeWidth;
         };
-        for (const TBandRow& B : {TBandRow{"PageHeaderBand1", rbPageHeader, 38, 38, 718, 113, 298.979166666667L, 1899.70833333333L},
-                                  TBandRow{"DetailBand1", rbDetail, 38, 151, 718, 33, 87.3125L, 1899.70833333333L}}) {
+        for (const TBandRow& B :
+             {TBandRow{"PageHeaderBand1", rbPageHeader, 38, 38, 718, 113, 298.979166666667L, 1899.70833333333L},
+              TBandRow{"DetailBand1", rbDetail, 38, 151, 718, 33, 87.3125L, 1899.70833333333L}}) {
             auto& Band = F.ComponentByName<TQRBand>(B.Name);
             EXPECT_EQ(Band.Parent(), &QR);
             EXPECT_EQ(Band.BandType(), B.Type) << B.Name;
@@ -155,11 +162,11 @@ TEST_F(Demonstration, TheReportFormHoldsItsDesign)
         std::vector<std::string> Order;
         for (const char* Band : {"PageHeaderBand1", "DetailBand1"})
             for (TQRPrintable* P : F.ComponentByName<TQRBand>(Band).Printables()) Order.push_back(P->Name());
-        EXPECT_EQ(Order, (std::vector<std::string>{"QRLabel3", "QRLabel4", "QRTitre", "QRShape1", "QRSysData1", "QRLabel2",
-                                                   "QRLabel1", "VelaLabel1", "VelaSysPage1", "VelaLabel2", "VelaLabel5",
-                                                   "VelaLabel4", "VelaLabel3", "QRDBText3", "QRDBText4", "QRDBText2",
-                                                   "QRDBText1", "QRShape2", "VelaDBText1", "VelaDBText4", "VelaDBText2",
-                                                   "VelaDBText3"}));
+        EXPECT_EQ(Order, (std::vector<std::string>{
+                             "QRLabel3",    "QRLabel4",    "QRTitre",      "QRShape1",   "QRSysData1", "QRLabel2",
+                             "QRLabel1",    "VelaLabel1",  "VelaSysPage1", "VelaLabel2", "VelaLabel5", "VelaLabel4",
+                             "VelaLabel3",  "QRDBText3",   "QRDBText4",    "QRDBText2",  "QRDBText1",  "QRShape2",
+                             "VelaDBText1", "VelaDBText4", "VelaDBText2",  "VelaDBText3"}));
 
         for (const TPrintableRow& R : Printables) {
             SCOPED_TRACE(R.Name);
@@ -178,7 +185,8 @@ TEST_F(Demonstration, TheReportFormHoldsItsDesign)
             EXPECT_EQ(P.Transparent(), R.Transparent);
             EXPECT_EQ(P.Color(), clWhite);
             EXPECT_FALSE(P.AlignToBand());
-            const bool SysData = std::string(R.Name).find("SysPage") != std::string::npos || std::string(R.Class) == "TQRSysData";
+            const bool SysData =
+                std::string(R.Name).find("SysPage") != std::string::npos || std::string(R.Class) == "TQRSysData";
             EXPECT_EQ(P.AutoSize(), SysData);
             EXPECT_FALSE(P.AutoStretch());
             if (std::string(R.Class) != "TQRSysData") {
@@ -272,7 +280,8 @@ TEST_F(Demonstration, TheMainWindowHoldsItsDesign)
         EXPECT_EQ(F.PixelsPerInch(), 96);
         for (int I = 0; I < 7; ++I) {
             auto& L = F.ComponentByName<TLabel>("Label" + std::to_string(I + 1));
-            EXPECT_EQ(L.BoundsRect(), Bounds(Labels[I].Left, Labels[I].Top, Labels[I].Width, Labels[I].Height)) << I + 1;
+            EXPECT_EQ(L.BoundsRect(), Bounds(Labels[I].Left, Labels[I].Top, Labels[I].Width, Labels[I].Height))
+                << I + 1;
             EXPECT_EQ(L.Caption(), Labels[I].Caption);
             EXPECT_EQ(L.Font().Name(), I == 0 ? "Arial" : "MS Sans Serif");
             EXPECT_EQ(L.Font().Height(), I == 0 ? -19 : -11);
@@ -334,8 +343,8 @@ TEST_F(Demonstration, TheReportPrintsTwoPagesAndHidesRepeatedValuesOnTheRight)
         for (size_t I = 12; I < Texts.size(); I += 8, ++Row) {
             const auto& R = Rows.at(Row);
             const bool FirstOnPage = I == 12;
-            const std::vector<std::string> Fields = {"PhoneExt", "Salary", "FirstName", "LastName", "LastName",
-                                                     "PhoneExt", "FirstName", "Salary"};
+            const std::vector<std::string> Fields = {"PhoneExt", "Salary",   "FirstName", "LastName",
+                                                     "LastName", "PhoneExt", "FirstName", "Salary"};
             for (size_t K = 0; K < 8; ++K) {
                 EXPECT_EQ(Texts[I + K].first, R.at(Fields[K])) << "row " << Row << " column " << K;
                 const bool Suppressible = K == 5 || K == 7;
@@ -353,10 +362,12 @@ TEST_F(Demonstration, TheReportPrintsTwoPagesAndHidesRepeatedValuesOnTheRight)
 TEST_F(Demonstration, AReportOfOnePageShowsOneOfOne)
 {
     TTempDir Dir("demo-one-page");
-    std::string Sql = "CREATE TABLE EMPLOYEE (EmpNo INTEGER, LastName VARCHAR(20), FirstName VARCHAR(15), "
-                      "PhoneExt VARCHAR(4), HireDate DATE, Salary MONEY); CREATE INDEX ByName ON EMPLOYEE (LastName, FirstName);";
+    std::string Sql =
+        "CREATE TABLE EMPLOYEE (EmpNo INTEGER, LastName VARCHAR(20), FirstName VARCHAR(15), "
+        "PhoneExt VARCHAR(4), HireDate DATE, Salary MONEY); CREATE INDEX ByName ON EMPLOYEE (LastName, FirstName);";
     for (int I = 1; I <= 5; ++I)
-        Sql += "INSERT INTO EMPLOYEE VALUES (" + std::to_string(I) + ", 'Name" + std::to_string(I) + "', 'First', '100', "
+        Sql += "INSERT INTO EMPLOYEE VALUES (" + std::to_string(I) + ", 'Name" + std::to_string(I) +
+               "', 'First', '100', "
                "'2020-01-01', 1000);";
     ExecSql(Dir / "EMPLOYEE.DB", Sql);
     Application->CreateForm(FQR);
@@ -374,9 +385,10 @@ TEST_F(Demonstration, AReportOfOnePageShowsOneOfOne)
 TEST_F(Demonstration, AtPrinterResolutionTheFramesAreStripsAndHairlines)
 {
     Application->CreateForm(FQR);
-    std::string Png = (std::filesystem::temp_directory_path() / ("vela-demo-" + std::to_string(getpid()) + ".png")).string();
+    std::string Png =
+        (std::filesystem::temp_directory_path() / ("vela-demo-" + std::to_string(getpid()) + ".png")).string();
     SetQRPreviewHandler([&](TCustomQuickRep& R) { R.QRPrinter()->ExportPng(Png, 0, {1, 1}); });
-    FQR->QR->Preview();  // 600 dpi
+    FQR->QR->Preview();                     // 600 dpi
     QImageReader::setAllocationLimit(512);  // an A4 page at 600 dpi
     QImage Image(QString::fromStdString(Png));
     std::remove(Png.c_str());

@@ -20,10 +20,7 @@ using namespace formstest;
 
 namespace {
 
-QWidget* W(const TControl& C)
-{
-    return forms_qt::WidgetOf(C);
-}
+QWidget* W(const TControl& C) { return forms_qt::WidgetOf(C); }
 
 QRect Centred(const QSize& Size)
 {
@@ -191,12 +188,13 @@ TEST_F(FormsTest, StartupErrorEndsProgramWithExitCodeOne)
 // the main form as it was; a class without a stored form is named in the error.
 TEST_F(FormsTest, FailedCreateFormFreesTheForm)
 {
-    RegisterFormResource("TForm", "object FBroken: TForm\n"
-                                  "  object Table1: TTable\n"
-                                  "    TableName = 'VELA_NO_SUCH_TABLE.DB'\n"
-                                  "    Active = True\n"
-                                  "  end\n"
-                                  "end\n");
+    RegisterFormResource("TForm",
+                         "object FBroken: TForm\n"
+                         "  object Table1: TTable\n"
+                         "    TableName = 'VELA_NO_SUCH_TABLE.DB'\n"
+                         "    Active = True\n"
+                         "  end\n"
+                         "end\n");
     TForm Dummy(nullptr);
     TForm* Form = &Dummy;
     try {
@@ -328,20 +326,20 @@ TEST_F(FormsTest, FormPropertiesStreamAndScale)
     const std::string Text = WriteComponentText(*FMain);
     for (const char* Line : {"  Caption = 'Vela Components Test program'\n", "  Position = poScreenCenter\n",
                              "  Scaled = False\n", "  PixelsPerInch = 96\n", "  TextHeight = 13\n",
-                             "  OnCreate = FormCreate\n",
-                             "    OnClick = Button1Click\n", "    TabOrder = 2\n"})
+                             "  OnCreate = FormCreate\n", "    OnClick = Button1Click\n", "    TabOrder = 2\n"})
         EXPECT_NE(Text.find(Line), std::string::npos) << Line << Text;
     for (const char* Absent : {"ClientWidth", "Visible", "ParentFont = True", "\n  ParentFont", "\n  Font."})
         EXPECT_EQ(Text.find(Absent), std::string::npos) << Absent << Text;
 
-    RegisterFormResource("TForm", "object FScaled: TForm\n"
-                                  "  Width = 400\n  Height = 300\n"
-                                  "  Font.Height = -22\n"
-                                  "  PixelsPerInch = 192\n"
-                                  "  object Button1: TButton\n"
-                                  "    Left = 100\n    Top = 50\n    Width = 150\n    Height = 51\n"
-                                  "  end\n"
-                                  "end\n");
+    RegisterFormResource("TForm",
+                         "object FScaled: TForm\n"
+                         "  Width = 400\n  Height = 300\n"
+                         "  Font.Height = -22\n"
+                         "  PixelsPerInch = 192\n"
+                         "  object Button1: TButton\n"
+                         "    Left = 100\n    Top = 50\n    Width = 150\n    Height = 51\n"
+                         "  end\n"
+                         "end\n");
     TForm* Scaled = nullptr;
     Application->CreateForm(Scaled);
     RegisterFormResource("TForm", "");

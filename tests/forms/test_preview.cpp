@@ -78,7 +78,8 @@ int PdfPageCount(const fs::path& File)
     S << In.rdbuf();
     const std::string Pdf = S.str();
     const std::regex PageObject(R"(/Type\s*/Page[^s])");
-    return static_cast<int>(std::distance(std::sregex_iterator(Pdf.begin(), Pdf.end(), PageObject), std::sregex_iterator()));
+    return static_cast<int>(
+        std::distance(std::sregex_iterator(Pdf.begin(), Pdf.end(), PageObject), std::sregex_iterator()));
 }
 
 QLabel* PageLabel(TQRStandardPreview& P)
@@ -88,10 +89,7 @@ QLabel* PageLabel(TQRStandardPreview& P)
     return nullptr;
 }
 
-QWidget* PageView(TQRStandardPreview& P)
-{
-    return forms_qt::WindowOf(P)->findChild<QScrollArea*>()->widget();
-}
+QWidget* PageView(TQRStandardPreview& P) { return forms_qt::WindowOf(P)->findChild<QScrollArea*>()->widget(); }
 
 class PreviewTest : public FormsTest {
 protected:
@@ -155,8 +153,8 @@ TEST_F(PreviewTest, PreviewOpensNavigatesSavesAndReturnsOnClose)
         EXPECT_EQ(PageLabel(*P)->text(), "2 / 2");
         P->NextPage();
         EXPECT_EQ(P->PageNumber(), 2);
-        const std::pair<Qt::Key, int> Keys[] = {{Qt::Key_Home, 1}, {Qt::Key_End, 2}, {Qt::Key_PageUp, 1},
-                                                {Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 2}};
+        const std::pair<Qt::Key, int> Keys[] = {
+            {Qt::Key_Home, 1}, {Qt::Key_End, 2}, {Qt::Key_PageUp, 1}, {Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 2}};
         for (auto [Key, Page] : Keys) {
             QTest::keyClick(Window, Key);
             EXPECT_EQ(P->PageNumber(), Page) << Key;

@@ -37,17 +37,18 @@ const std::string& FuzzDataFolder()
             std::error_code Ec;
             std::filesystem::remove_all(Removed, Ec);
         });
-        MakeDatabase(D + "/EXTREMES.DB",
-                     "CREATE TABLE EXTREMES (I INTEGER, S SMALLINT, F REAL, C MONEY, DT DATETIME, D DATE, T TIME, B BOOL, "
-                     "M MEMO, X BLOB, V VARCHAR(20), N NUMERIC);"
-                     "INSERT INTO EXTREMES VALUES (9223372036854775807, 32767, 1.7976931348623157e308, 922337203685477.5807, "
-                     "  '9999-12-31 23:59:59', '0001-01-01', '23:59:59.999', 1, 'memo text', x'00ff', 'Zoë', 1e-300);"
-                     "INSERT INTO EXTREMES VALUES (-9223372036854775808, -32768, -4.9e-324, -922337203685477.5808, 1e300, "
-                     "  -1e300, 'not a time', 'maybe', '', x'', '', -0.0);"
-                     "INSERT INTO EXTREMES VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);"
-                     "INSERT INTO EXTREMES VALUES (0, 0, 0.0, 0, 0, 0, 0, 0, '0', '0', '0', 0);"
-                     "INSERT INTO EXTREMES VALUES ('text', 'text', 'text', 'text', 'text', 'text', 'text', 'text', 12, 3.5, 4, "
-                     "  'x');");
+        MakeDatabase(
+            D + "/EXTREMES.DB",
+            "CREATE TABLE EXTREMES (I INTEGER, S SMALLINT, F REAL, C MONEY, DT DATETIME, D DATE, T TIME, B BOOL, "
+            "M MEMO, X BLOB, V VARCHAR(20), N NUMERIC);"
+            "INSERT INTO EXTREMES VALUES (9223372036854775807, 32767, 1.7976931348623157e308, 922337203685477.5807, "
+            "  '9999-12-31 23:59:59', '0001-01-01', '23:59:59.999', 1, 'memo text', x'00ff', 'Zoë', 1e-300);"
+            "INSERT INTO EXTREMES VALUES (-9223372036854775808, -32768, -4.9e-324, -922337203685477.5808, 1e300, "
+            "  -1e300, 'not a time', 'maybe', '', x'', '', -0.0);"
+            "INSERT INTO EXTREMES VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);"
+            "INSERT INTO EXTREMES VALUES (0, 0, 0.0, 0, 0, 0, 0, 0, '0', '0', '0', 0);"
+            "INSERT INTO EXTREMES VALUES ('text', 'text', 'text', 'text', 'text', 'text', 'text', 'text', 12, 3.5, 4, "
+            "  'x');");
         // The sample employee table's shape, a few rows with repeated salaries and extensions.
         MakeDatabase(D + "/EMPLOYEE.DB",
                      "CREATE TABLE EMPLOYEE (EmpNo INTEGER PRIMARY KEY, LastName VARCHAR(20), FirstName VARCHAR(15), "

@@ -4,20 +4,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size);
 
 // A property of the code that does not hold: the fuzzer (or the replay) stops here, with the
 // input that broke it kept as an artefact.
-#define FUZZ_CHECK(Condition, What)                                                               \
-    do {                                                                                         \
-        if (!(Condition)) {                                                                      \
-            std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", What, __FILE__, __LINE__);   \
-            std::abort();                                                                        \
-        }                                                                                        \
+#define FUZZ_CHECK(Condition, What)                                                            \
+    do {                                                                                       \
+        if (!(Condition)) {                                                                    \
+            std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", What, __FILE__, __LINE__); \
+            std::abort();                                                                      \
+        }                                                                                      \
     } while (false)
 
 inline std::string InputText(const uint8_t* Data, size_t Size)

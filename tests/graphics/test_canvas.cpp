@@ -154,7 +154,8 @@ TEST_F(Recording, TextIsEscapedAndClipsIntersect)
     const auto L = Ops();
     ASSERT_EQ(L.size(), 4u);
     EXPECT_NE(L[0].find("\"Say \\\"hi\\\"\""), std::string::npos) << L[0];
-    EXPECT_NE(L[0].find(" \"a\\\"b\\\\c\\r\\nd\\x09e\\x01 \xC3\xA9t\xC3\xA9\" clip=0,0,100,100"), std::string::npos) << L[0];
+    EXPECT_NE(L[0].find(" \"a\\\"b\\\\c\\r\\nd\\x09e\\x01 \xC3\xA9t\xC3\xA9\" clip=0,0,100,100"), std::string::npos)
+        << L[0];
     EXPECT_NE(L[1].find("\"q\" clip=50,50,100,100"), std::string::npos) << L[1];
     EXPECT_NE(L[2].find("\"r\" clip=300,300,200,200"), std::string::npos) << L[2];
     EXPECT_EQ(L[3], "fill 0 0 1 1 #ffffff bsSolid");
@@ -167,7 +168,7 @@ TEST_F(Recording, OriginMovesEveryOperationItsClipAndNothingElse)
     Canvas.SetOrigin(TPoint{100, 200});
     Canvas.MoveTo(1, 2);
     Canvas.LineTo(3, 4);
-    EXPECT_EQ(Canvas.PenPos(), (TPoint{3, 4}));       // the pen position stays relative
+    EXPECT_EQ(Canvas.PenPos(), (TPoint{3, 4}));        // the pen position stays relative
     EXPECT_EQ(Canvas.ClipRect(), Rect(0, 0, 50, 40));  // and so does the clip rectangle
     Canvas.FillRect(Rect(-10, -20, 10, 20));
     Canvas.Rectangle(5, 6, 7, 8);
@@ -286,8 +287,8 @@ TEST(TextMetrics, ComeFromTheFontAndScaleWithTheResolution)
     Canvas.Font().SetName("Arial");
     Canvas.Font().SetSize(10);
     EXPECT_EQ(Canvas.TextWidth("AV"), 2 * 1366);
-    EXPECT_EQ(Canvas.TextWidth("office"), Canvas.TextWidth("o") + 2 * Canvas.TextWidth("f") +
-                                              Canvas.TextWidth("i") + Canvas.TextWidth("c") + Canvas.TextWidth("e"));
+    EXPECT_EQ(Canvas.TextWidth("office"), Canvas.TextWidth("o") + 2 * Canvas.TextWidth("f") + Canvas.TextWidth("i") +
+                                              Canvas.TextWidth("c") + Canvas.TextWidth("e"));
     // Text of other scripts is measured as a whole, and never fails.
     EXPECT_GT(Canvas.TextWidth("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"), 0);  // Hebrew
     EXPECT_GT(Canvas.TextWidth("e\xCC\x81"), 0);                         // a combining accent

@@ -14,13 +14,26 @@ TEST(Colors, NamedColoursHaveTheirRGBValues)
         TColor Value;
         const char* Html;
     } Cases[] = {
-        {"clBlack", clBlack, "#000000"},     {"clMaroon", clMaroon, "#800000"}, {"clGreen", clGreen, "#008000"},
-        {"clOlive", clOlive, "#808000"},     {"clNavy", clNavy, "#000080"},     {"clPurple", clPurple, "#800080"},
-        {"clTeal", clTeal, "#008080"},       {"clGray", clGray, "#808080"},     {"clSilver", clSilver, "#c0c0c0"},
-        {"clRed", clRed, "#ff0000"},         {"clLime", clLime, "#00ff00"},     {"clYellow", clYellow, "#ffff00"},
-        {"clBlue", clBlue, "#0000ff"},       {"clFuchsia", clFuchsia, "#ff00ff"}, {"clAqua", clAqua, "#00ffff"},
-        {"clWhite", clWhite, "#ffffff"},     {"clWindowText", clWindowText, "#000000"},
-        {"clWindow", clWindow, "#ffffff"},   {"clBtnFace", clBtnFace, "#f0f0f0"}, {"clBtnText", clBtnText, "#000000"},
+        {"clBlack", clBlack, "#000000"},
+        {"clMaroon", clMaroon, "#800000"},
+        {"clGreen", clGreen, "#008000"},
+        {"clOlive", clOlive, "#808000"},
+        {"clNavy", clNavy, "#000080"},
+        {"clPurple", clPurple, "#800080"},
+        {"clTeal", clTeal, "#008080"},
+        {"clGray", clGray, "#808080"},
+        {"clSilver", clSilver, "#c0c0c0"},
+        {"clRed", clRed, "#ff0000"},
+        {"clLime", clLime, "#00ff00"},
+        {"clYellow", clYellow, "#ffff00"},
+        {"clBlue", clBlue, "#0000ff"},
+        {"clFuchsia", clFuchsia, "#ff00ff"},
+        {"clAqua", clAqua, "#00ffff"},
+        {"clWhite", clWhite, "#ffffff"},
+        {"clWindowText", clWindowText, "#000000"},
+        {"clWindow", clWindow, "#ffffff"},
+        {"clBtnFace", clBtnFace, "#f0f0f0"},
+        {"clBtnText", clBtnText, "#000000"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -118,10 +131,11 @@ public:
 
 const TClassInfo& TShapeControl::StaticClass()
 {
-    static const TClassInfo Info = TClassBuilder<TShapeControl>("TShapeControl", &TControl::StaticClass())
-                                       .Creatable()
-                                       .Object("Brush", [](const TShapeControl& C) { return const_cast<TBrush*>(&C.Brush); })
-                                       .Object("Pen", [](const TShapeControl& C) { return const_cast<TPen*>(&C.Pen); });
+    static const TClassInfo Info =
+        TClassBuilder<TShapeControl>("TShapeControl", &TControl::StaticClass())
+            .Creatable()
+            .Object("Brush", [](const TShapeControl& C) { return const_cast<TBrush*>(&C.Brush); })
+            .Object("Pen", [](const TShapeControl& C) { return const_cast<TPen*>(&C.Pen); });
     return Info;
 }
 
@@ -199,11 +213,8 @@ TEST_F(Streaming, BadValuesNameTheProperty)
         const char* Line;
         const char* Message;
     } Cases[] = {
-        {"Font.Charset = 300", "Font.Charset"},
-        {"Font.Color = clPink", "clPink"},
-        {"Pen.Style = psWavy", "psWavy"},
-        {"Brush.Style = 3", "Brush.Style"},
-        {"Font.Style = [fsBlink]", "fsBlink"},
+        {"Font.Charset = 300", "Font.Charset"}, {"Font.Color = clPink", "clPink"},     {"Pen.Style = psWavy", "psWavy"},
+        {"Brush.Style = 3", "Brush.Style"},     {"Font.Style = [fsBlink]", "fsBlink"},
     };
     for (const auto& C : Cases) {
         try {

@@ -27,8 +27,8 @@ protected:
 using TSpyDBText = TSpy<TVelaDBText>;
 using TSpyExpr = TSpy<TVelaExpr>;
 
-constexpr TColor Shown = clBlack;    // the font's own colour
-constexpr TColor Hidden = clWhite;   // the component's background colour
+constexpr TColor Shown = clBlack;   // the font's own colour
+constexpr TColor Hidden = clWhite;  // the component's background colour
 
 // A report over a table VALS (N INTEGER, S VARCHAR, F REAL) at 254 dpi, PerPage detail bands a
 // page, with the component under test on the detail band.
@@ -41,7 +41,8 @@ protected:
 
     void MakeRows(const std::vector<std::string>& Rows, int PerPage = 40)
     {
-        std::string Sql = "DROP TABLE IF EXISTS VALS; CREATE TABLE VALS (ID INTEGER, N INTEGER, S VARCHAR(20), F REAL, M MONEY);";
+        std::string Sql =
+            "DROP TABLE IF EXISTS VALS; CREATE TABLE VALS (ID INTEGER, N INTEGER, S VARCHAR(20), F REAL, M MONEY);";
         int Id = 0;
         for (const std::string& R : Rows) Sql += "INSERT INTO VALS VALUES (" + std::to_string(++Id) + ", " + R + ");";
         ExecSql(Dir / "VALS.DB", Sql);
@@ -121,7 +122,8 @@ TEST_F(DataTexts, ANewPageShowsTheValueAgainAndANewRunStartsAfresh)
 
 TEST_F(DataTexts, NullsAndNumbers)
 {
-    MakeRows({"NULL, NULL, 0, 0", "NULL, NULL, 0, 0", "1, 'x', 0, 0", "NULL, NULL, 0, 0", "5, '5', 2.5, 2.5", "5, '5', 2.5, 2.5"});
+    MakeRows({"NULL, NULL, 0, 0", "NULL, NULL, 0, 0", "1, 'x', 0, 0", "NULL, NULL, 0, 0", "5, '5', 2.5, 2.5",
+              "5, '5', 2.5, 2.5"});
     auto* S = Field("S");
     auto* N = Field("N");
     auto* M = Field("M");

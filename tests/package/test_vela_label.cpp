@@ -11,8 +11,8 @@ namespace {
 std::string Text(int X, int Y, int W, int H, const std::string& S, int CL, int CT, int CR, int CB)
 {
     char Buf[256];
-    std::snprintf(Buf, sizeof Buf, "text %d %d %d %d #000000 \"Arial\" 10 - \"%s\" clip=%d,%d,%d,%d", X, Y, W, H, S.c_str(), CL,
-                  CT, CR, CB);
+    std::snprintf(Buf, sizeof Buf, "text %d %d %d %d #000000 \"Arial\" 10 - \"%s\" clip=%d,%d,%d,%d", X, Y, W, H,
+                  S.c_str(), CL, CT, CR, CB);
     return Buf;
 }
 
@@ -81,8 +81,8 @@ TEST_F(FramedLabel, VerticalPlacesInsideSolidSides)
 {
     Sides(L, true, true, true, true, 2);  // tT = tB = 4, tL = tR = 6
     const int Free = 72 - th;
-    const std::vector<std::string> Frame = {Fill(110, 220, 116, 300), Fill(110, 220, 410, 224), Fill(404, 220, 410, 300),
-                                            Fill(110, 296, 410, 300)};
+    const std::vector<std::string> Frame = {Fill(110, 220, 116, 300), Fill(110, 220, 410, 224),
+                                            Fill(404, 220, 410, 300), Fill(110, 296, 410, 300)};
     struct TCase {
         TVAlignment Align;
         int Y;
@@ -100,19 +100,22 @@ TEST_F(FramedLabel, WidthZeroIsAHairlineOnTheBoxEdges)
     Sides(L, true, true, true, true, 0);
     L->Frame().SetStyle(psDot);
     L->SetVAlignment(tvBottom);
-    EXPECT_EQ(PrintOps(L), (std::vector<std::string>{Text(110, 300 - th, tw, th, "Ab", 110, 300 - th, 410, 300),
-                                                     Line(110, 220, 110, 300, "psDot"), Line(110, 220, 410, 220, "psDot"),
-                                                     Line(410, 220, 410, 300, "psDot"), Line(110, 300, 410, 300, "psDot")}));
+    EXPECT_EQ(PrintOps(L),
+              (std::vector<std::string>{Text(110, 300 - th, tw, th, "Ab", 110, 300 - th, 410, 300),
+                                        Line(110, 220, 110, 300, "psDot"), Line(110, 220, 410, 220, "psDot"),
+                                        Line(410, 220, 410, 300, "psDot"), Line(110, 300, 410, 300, "psDot")}));
 }
 
 TEST_F(FramedLabel, ALeftSideOnlyNarrowsAndMovesTheTextBox)
 {
     Sides(L, false, false, true, false, 2);  // tL = 2 * kx = 6
-    EXPECT_EQ(PrintOps(L), (std::vector<std::string>{Text(116, 220, tw, th, "Ab", 116, 220, 410, 300), Fill(110, 220, 116, 300)}));
+    EXPECT_EQ(PrintOps(L),
+              (std::vector<std::string>{Text(116, 220, tw, th, "Ab", 116, 220, 410, 300), Fill(110, 220, 116, 300)}));
     // A thickness of a fraction: the text moves by whole report units only.
     L->Size().SetWidth(250);  // kx = 2.5: tL = 5, Trunc(100 + 5) = 105
     L->Frame().SetWidth(1);   // tL = 2.5: the text at Trunc(102.5) = 102, the side 110..113 (XPos(112.5))
-    EXPECT_EQ(PrintOps(L), (std::vector<std::string>{Text(112, 220, tw, th, "Ab", 112, 220, 360, 300), Fill(110, 220, 113, 300)}));
+    EXPECT_EQ(PrintOps(L),
+              (std::vector<std::string>{Text(112, 220, tw, th, "Ab", 112, 220, 360, 300), Fill(110, 220, 113, 300)}));
 }
 
 TEST_F(FramedLabel, NoFreeSpaceOrTooLittle)
@@ -202,8 +205,9 @@ TEST_F(FramedLabel, BackgroundCoversTheInsideOfTheFrame)
     // A disabled label: the background and the sides, no text.
     L->SetEnabled(false);
     const auto Disabled = PrintOps(L);
-    EXPECT_EQ(Disabled, (std::vector<std::string>{Fill(116, 224, 404, 296, "#ffff00"), Fill(110, 220, 116, 300),
-                                                  Fill(110, 220, 410, 224), Fill(404, 220, 410, 300), Fill(110, 296, 410, 300)}));
+    EXPECT_EQ(Disabled,
+              (std::vector<std::string>{Fill(116, 224, 404, 296, "#ffff00"), Fill(110, 220, 116, 300),
+                                        Fill(110, 220, 410, 224), Fill(404, 220, 410, 300), Fill(110, 296, 410, 300)}));
 }
 
 TEST_F(FramedLabel, AThinTopSideDoesNotMoveATopText)
@@ -218,7 +222,7 @@ TEST_F(FramedLabel, AThinTopSideDoesNotMoveATopText)
 TEST_F(FramedLabel, AutoResizeTrimsOnePixelWhereTheDesignSizeIsOneMoreThanAMultipleOfFour)
 {
     L->SetUseVelaAutoResize(true);
-    Sides(L, false, true, false, true, 0);  // hairlines on the right and bottom edges show Wf and Hf
+    Sides(L, false, true, false, true, 0);       // hairlines on the right and bottom edges show Wf and Hf
     auto* Panel = new TControl(Rig.Form.get());  // a parent that is not a band
     Panel->SetParent(Band);
     Panel->SetBounds(0, 0, 718, 100);
@@ -311,8 +315,8 @@ TEST_F(FramedLabel, FrameOffOrNoSizePrintsAsTheLibrarysLabel)
     EXPECT_EQ(PrintOps(L), Expected);
     L->SetUseVelaFrame(true);
     for (auto Shrink : std::initializer_list<std::function<void()>>{[&] { L->SetBounds(4, 0, 0, 40); },
-                                                                   [&] { L->SetBounds(4, 0, 100, 0); },
-                                                                   [&] { L->Size().SetHeight(0); }}) {
+                                                                    [&] { L->SetBounds(4, 0, 100, 0); },
+                                                                    [&] { L->Size().SetHeight(0); }}) {
         L->SetBounds(4, 0, 100, 40);
         L->Size().SetHeight(80);
         Plain->SetBounds(4, 0, 100, 40);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ReportFixture.h"
+#include "Streaming.h"
 #include "UQuickRepVela.h"
 #include "UVelaSysPage.h"
-#include "Streaming.h"
 
 namespace {
 
@@ -57,7 +57,8 @@ protected:
     {
         SetQRPreviewHandler([this](TCustomQuickRep& R) {
             std::vector<std::string> Labels;
-            for (int Page = 1; Page <= R.QRPrinter()->PageCount(); ++Page) Labels.push_back(PageTexts(*R.QRPrinter(), Page).at(0));
+            for (int Page = 1; Page <= R.QRPrinter()->PageCount(); ++Page)
+                Labels.push_back(PageTexts(*R.QRPrinter(), Page).at(0));
             Previewed.push_back(Labels);
         });
     }

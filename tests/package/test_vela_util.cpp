@@ -13,11 +13,11 @@ struct TLineCase {
 TEST(CanvasLine, LineWhenASideHasNoThicknessElseAFillInThePenColour)
 {
     const TLineCase Cases[] = {
-        {10, 20, 10, 80, "line 10 20 10 80 #ff0000 3 psDash\n"},           // no width
-        {10, 20, 90, 20, "line 10 20 90 20 #ff0000 3 psDash\n"},           // no height
-        {10, 20, 10, 20, "line 10 20 10 20 #ff0000 3 psDash\n"},           // a point is still a line
-        {90, 80, 90, 20, "line 90 80 90 20 #ff0000 3 psDash\n"},           // not reordered
-        {10, 20, 11, 80, "fill 10 20 11 80 #ff0000 bsSolid\n"},            // one pixel wide: filled
+        {10, 20, 10, 80, "line 10 20 10 80 #ff0000 3 psDash\n"},  // no width
+        {10, 20, 90, 20, "line 10 20 90 20 #ff0000 3 psDash\n"},  // no height
+        {10, 20, 10, 20, "line 10 20 10 20 #ff0000 3 psDash\n"},  // a point is still a line
+        {90, 80, 90, 20, "line 90 80 90 20 #ff0000 3 psDash\n"},  // not reordered
+        {10, 20, 11, 80, "fill 10 20 11 80 #ff0000 bsSolid\n"},   // one pixel wide: filled
         {10, 20, 90, 26, "fill 10 20 90 26 #ff0000 bsSolid\n"},
     };
     for (const TLineCase& C : Cases) {

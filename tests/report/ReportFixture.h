@@ -74,7 +74,8 @@ struct TReportRig {
         return B;
     }
 
-    template <class T> T* Add(TControl* Band, TReportUnits Left, TReportUnits Top, TReportUnits Width, TReportUnits Height)
+    template <class T>
+    T* Add(TControl* Band, TReportUnits Left, TReportUnits Top, TReportUnits Width, TReportUnits Height)
     {
         auto* P = new T(Form.get());
         P->SetParent(Band);

@@ -17,9 +17,8 @@ struct TCase {
 std::optional<TQREvResult> Fields(const std::string& Name)
 {
     static const std::map<std::string, TQREvResult> Values = {
-        {"NAME", TQREvResult::Str("Smith")},   {"SALARY", TQREvResult::Dbl(1234.5)},
-        {"QTY", TQREvResult::Int(7)},          {"ACTIVE", TQREvResult::Bool(true)},
-        {"TABLE2.CITY", TQREvResult::Str("Lyon")},
+        {"NAME", TQREvResult::Str("Smith")}, {"SALARY", TQREvResult::Dbl(1234.5)},      {"QTY", TQREvResult::Int(7)},
+        {"ACTIVE", TQREvResult::Bool(true)}, {"TABLE2.CITY", TQREvResult::Str("Lyon")},
     };
     if (UpperCase(Name) == "BROKEN") throw EDatabaseError("Table1: Field 'BROKEN' cannot be read");
     auto It = Values.find(UpperCase(Name));
@@ -99,7 +98,8 @@ TEST(Expressions, AggregatesAccumulateOnlyWhenAskedAndRestart)
         if (SameText(Name, "Qty")) return TQREvResult::Int(Qty);
         return std::nullopt;
     });
-    E.SetExpression("STR(SUM(Qty)) + ' ' + STR(COUNT) + ' ' + STR(MIN(Qty)) + ' ' + STR(MAX(Qty)) + ' ' + STR(AVERAGE(Qty))");
+    E.SetExpression(
+        "STR(SUM(Qty)) + ' ' + STR(COUNT) + ' ' + STR(MIN(Qty)) + ' ' + STR(MAX(Qty)) + ' ' + STR(AVERAGE(Qty))");
     EXPECT_TRUE(E.HasAggregates());
     EXPECT_EQ(E.Value().AsText(), "0 0 0 0 0");
     for (int V : {4, 9, 2}) {
@@ -128,9 +128,24 @@ namespace {
 // Token soup: any text gives a result (an error for most), never an exception or a crash.
 TEST(Expressions, AnyTextGivesAResult)
 {
-    const char* const Tokens[] = {"1", "2.5", "'a'", "''", "True", "NAME", "QTY", "SALARY", "+", "-", "*", "/", "=", "<>",
-                                  "<", ">=", "(", ")", ",", "AND", "OR", "NOT", "IF(", "STR(", "COPY(", "SUM(", "COUNT",
-                                  "MIN(", "INT(", "SQRT(", "'", "#", "1e999", "99999999999999999999", " "};
+    const char* const Tokens[] = {"1",     "2.5",
+                                  "'a'",   "''",
+                                  "True",  "NAME",
+                                  "QTY",   "SALARY",
+                                  "+",     "-",
+                                  "*",     "/",
+                                  "=",     "<>",
+                                  "<",     ">=",
+                                  "(",     ")",
+                                  ",",     "AND",
+                                  "OR",    "NOT",
+                                  "IF(",   "STR(",
+                                  "COPY(", "SUM(",
+                                  "COUNT", "MIN(",
+                                  "INT(",  "SQRT(",
+                                  "'",     "#",
+                                  "1e999", "99999999999999999999",
+                                  " "};
     uint32_t Seed = 7;
     for (int Round = 0; Round < 3000; ++Round) {
         std::string Text;
@@ -280,7 +295,8 @@ TEST(Expressions, LongFlatChains)
         {Chain("False", " OR ", N) + " OR True", resBool, "True"},
         {Chain("1 < 2", " AND ", M), resBool, "True"},
         {Chain("IF(Active, 1, 1 / 0)", " + ", M), resInt, "20000"},
-        {Chain("1", "+", N / 2) + " + 'x' + " + Chain("1", "+", N / 2), resError, "Type mismatch: an integer + a string"},
+        {Chain("1", "+", N / 2) + " + 'x' + " + Chain("1", "+", N / 2), resError,
+         "Type mismatch: an integer + a string"},
         {Chain("1", "+", N / 2) + " + Nobody + " + Chain("'a'", "+", N / 2), resError, "Unknown name Nobody"},
     };
     for (const auto& C : Cases) {

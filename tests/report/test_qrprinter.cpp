@@ -13,8 +13,8 @@ namespace {
 
 TEST(QRPrinter, ConversionsRoundHalvesAwayFromZero)
 {
-    const long double Values[] = {0, 1, 0.5L, -0.5L, 1.5L, 2.5L, -2.5L, 127, -127, 10.5L, -10.5L,
-                                  0.2L, 2100, 2970, -0.21L, 1234.56L, 0.49L};
+    const long double Values[] = {0,     1,      0.5L, -0.5L, 1.5L, 2.5L,   -2.5L,    127,  -127,
+                                  10.5L, -10.5L, 0.2L, 2100,  2970, -0.21L, 1234.56L, 0.49L};
     const struct {
         int Dpi;
         std::vector<int> Expected;  // v * dpi / 254, rounded half away from zero

@@ -2,9 +2,9 @@
 
 #include <functional>
 
+#include "QRRegister.h"
 #include "ReportFixture.h"
 #include "Streaming.h"
-#include "QRRegister.h"
 
 namespace {
 
@@ -26,8 +26,10 @@ struct TLabelCase {
 
 TEST(LabelPrint, TextBackgroundAndSidesWhereTheBoxSays)
 {
-    for (const TLabelCase& C : {TLabelCase{taLeftJustify, false, false, "Name"}, TLabelCase{taRightJustify, true, false, "Name"},
-                                TLabelCase{taCenter, false, false, "Name"}, TLabelCase{taLeftJustify, true, true, "one two three four five six"}}) {
+    for (const TLabelCase& C :
+         {TLabelCase{taLeftJustify, false, false, "Name"}, TLabelCase{taRightJustify, true, false, "Name"},
+          TLabelCase{taCenter, false, false, "Name"},
+          TLabelCase{taLeftJustify, true, true, "one two three four five six"}}) {
         TReportRig Rig;
         TQRBand* Band = Rig.AddBand(rbDetail, 100);
         auto* L = Rig.Add<TQRLabel>(Band, 100, 20, 300, 50);
@@ -48,7 +50,9 @@ TEST(LabelPrint, TextBackgroundAndSidesWhereTheBoxSays)
         int Y = 220;
         for (const std::string& Line : Lines) {
             const int W = Measure.TextWidth(Line), H = Measure.TextHeight(Line);
-            const int X = C.Alignment == taLeftJustify ? 200 : C.Alignment == taRightJustify ? 500 - W : 200 + (300 - W) / 2;
+            const int X = C.Alignment == taLeftJustify    ? 200
+                          : C.Alignment == taRightJustify ? 500 - W
+                                                          : 200 + (300 - W) / 2;
             Expected.push_back(Fmt("text %d %d %d %d", X, Y, W, H) + " #000000 \"Arial\" 10 - \"" + Line +
                                "\" clip=200,220,500,270");
             Y += H;
@@ -93,14 +97,17 @@ TEST(LabelPrint, OnPrintChangesTheTextOnlyWhenThereIsOneAndDisabledPrintsNothing
 TEST(LabelPrint, CarriageReturnsBreakLines)
 {
     TCanvas C(254);
-    EXPECT_EQ(TQRCustomLabel::SplitLines(C, "a\rb\r\nc\nd", 1000, false), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(TQRCustomLabel::SplitLines(C, "a\rb\r\nc\nd", 1000, false),
+              (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(TQRCustomLabel::SplitLines(C, "", 1000, true), std::vector<std::string>{""});
     // Word wrap: breaks at blanks, which go at the break; a word too wide alone keeps a line.
     const int Two = C.TextWidth("one two");
-    EXPECT_EQ(TQRCustomLabel::SplitLines(C, "one two  three", Two, true), (std::vector<std::string>{"one two", "three"}));
+    EXPECT_EQ(TQRCustomLabel::SplitLines(C, "one two  three", Two, true),
+              (std::vector<std::string>{"one two", "three"}));
     EXPECT_EQ(TQRCustomLabel::SplitLines(C, "  one two three   ", Two, true),
               (std::vector<std::string>{"  one", "two", "three   "}));  // blanks as written, but at a break
-    EXPECT_EQ(TQRCustomLabel::SplitLines(C, "extraordinarily x", 10, true), (std::vector<std::string>{"extraordinarily", "x"}));
+    EXPECT_EQ(TQRCustomLabel::SplitLines(C, "extraordinarily x", 10, true),
+              (std::vector<std::string>{"extraordinarily", "x"}));
 }
 
 // ---- production -----------------------------------------------------------------------------
@@ -131,8 +138,8 @@ protected:
     {
         std::string Sql = "CREATE TABLE NUMBERS (N INTEGER, DEPT VARCHAR(10), AMOUNT INTEGER);";
         for (int I = 1; I <= Rows; ++I)
-            Sql += "INSERT INTO NUMBERS VALUES (" + std::to_string(I) + ", '" + std::string(1, char('A' + (I - 1) / 3)) +
-                   "', " + std::to_string(I * 10) + ");";
+            Sql += "INSERT INTO NUMBERS VALUES (" + std::to_string(I) + ", '" +
+                   std::string(1, char('A' + (I - 1) / 3)) + "', " + std::to_string(I * 10) + ");";
         ExecSql(Dir / "NUMBERS.DB", Sql);
     }
 };
@@ -191,7 +198,7 @@ TEST_F(Production, PageAndRecordNumbersSeenByPrintables)
     Rig.Report->Prepare();
     // 2770 units a page: header, title and two details on page 1; then a page per two details.
     const std::vector<std::tuple<int, int64_t, TQRBandType>> Expected = {
-        {1, 0, rbPageHeader}, {1, 0, rbTitle}, {1, 1, rbDetail}, {1, 2, rbDetail}, {2, 3, rbPageHeader},
+        {1, 0, rbPageHeader}, {1, 0, rbTitle},  {1, 1, rbDetail},     {1, 2, rbDetail}, {2, 3, rbPageHeader},
         {2, 3, rbDetail},     {2, 4, rbDetail}, {3, 5, rbPageHeader}, {3, 5, rbDetail}, {3, 5, rbSummary}};
     ASSERT_EQ(Log.size(), Expected.size());
     for (size_t I = 0; I < Log.size(); ++I)

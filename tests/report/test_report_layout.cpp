@@ -78,8 +78,8 @@ TEST_F(Layout, BreaksBeforeBandsAndBandsAtTheBottom)
     int Asked = 0;
     Detail->BeforePrint = [&](TQRCustomBand*, bool& PrintBand) { PrintBand = ++Asked != 2; };
     Rig.Report->Prepare();
-    EXPECT_EQ(TextPlaces(*Rig.Report->QRPrinter(), 1),
-              (std::vector<std::pair<std::string, std::string>>{{"100 100", "1"}, {"100 600", "3"}, {"100 1100", "S"}}));
+    EXPECT_EQ(TextPlaces(*Rig.Report->QRPrinter(), 1), (std::vector<std::pair<std::string, std::string>>{
+                                                           {"100 100", "1"}, {"100 600", "3"}, {"100 1100", "S"}}));
 }
 
 TEST_F(Layout, ChildBandsFollowTheirParentAndColoursAndFramesAreDrawn)
@@ -129,9 +129,9 @@ TEST_F(Layout, SystemDataShapesAndAutoSize)
         TQRSysDataType Data;
         const char* Text;
     };
-    for (const TCase& C : {TCase{qrsDate, "2026-12-12"}, TCase{qrsTime, "09:30:00"}, TCase{qrsDateTime, "2026-12-12 09:30:00"},
-                           TCase{qrsPageNumber, "1"}, TCase{qrsReportTitle, "Staff"}, TCase{qrsDetailCount, "3"},
-                           TCase{qrsDetailNo, "0"}}) {
+    for (const TCase& C : {TCase{qrsDate, "2026-12-12"}, TCase{qrsTime, "09:30:00"},
+                           TCase{qrsDateTime, "2026-12-12 09:30:00"}, TCase{qrsPageNumber, "1"},
+                           TCase{qrsReportTitle, "Staff"}, TCase{qrsDetailCount, "3"}, TCase{qrsDetailNo, "0"}}) {
         auto* S = Rig.Add<TQRSysData>(Title, 0, 0, 500, 50);
         S->SetData(C.Data);
         S->SetText("> ");

@@ -48,12 +48,14 @@ TEST(PageSetup, PaperSidesLieBetweenTenMillimetresAndTwoHundredInches)
     P.SetPaperSize(50800, 100);
     RegisterReportClasses();
     try {
-        ReadComponentText("object R: TQuickRep\n  Page.PaperSize = Custom\n  Page.Values = (100 100000 100 2100 100 100 0)\nend\n");
+        ReadComponentText(
+            "object R: TQuickRep\n  Page.PaperSize = Custom\n  Page.Values = (100 100000 100 2100 100 100 0)\nend\n");
         ADD_FAILURE() << "read";
     } catch (const EReadError& E) {
-        EXPECT_NE(std::string(E.what()).find("line 3: invalid value for property Page.Values: The paper's length must lie "
-                                             "between 10 and 5080 mm, not 10000 mm"),
-                  std::string::npos)
+        EXPECT_NE(
+            std::string(E.what()).find("line 3: invalid value for property Page.Values: The paper's length must lie "
+                                       "between 10 and 5080 mm, not 10000 mm"),
+            std::string::npos)
             << E.what();
     }
 }

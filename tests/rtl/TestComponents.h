@@ -46,12 +46,17 @@ inline const TClassInfo& TTestFont::StaticClass()
 {
     static const TClassInfo Info =
         TClassBuilder<TTestFont>("TTestFont", &TPersistent::StaticClass())
-            .Str("Name", [](const TTestFont& F) { return F.Name; }, [](TTestFont& F, std::string V) { F.Name = V; }, "Arial")
-            .Int("Height", [](const TTestFont& F) { return F.Height; }, [](TTestFont& F, int V) { F.Height = V; }, -13)
-            .Int("Color", [](const TTestFont& F) { return F.Color; }, [](TTestFont& F, int32_t V) { F.Color = V; }, 0,
-                 &TestColours())
-            .SetOf("Style", TStyleBitInfo(), [](const TTestFont& F) { return F.Style; },
-                   [](TTestFont& F, TSetValue V) { F.Style = V; });
+            .Str(
+                "Name", [](const TTestFont& F) { return F.Name; }, [](TTestFont& F, std::string V) { F.Name = V; },
+                "Arial")
+            .Int(
+                "Height", [](const TTestFont& F) { return F.Height; }, [](TTestFont& F, int V) { F.Height = V; }, -13)
+            .Int(
+                "Color", [](const TTestFont& F) { return F.Color; }, [](TTestFont& F, int32_t V) { F.Color = V; }, 0,
+                &TestColours())
+            .SetOf(
+                "Style", TStyleBitInfo(), [](const TTestFont& F) { return F.Style; },
+                [](TTestFont& F, TSetValue V) { F.Style = V; });
     return Info;
 }
 
@@ -73,8 +78,11 @@ inline const TClassInfo& TTestItem::StaticClass()
 {
     static const TClassInfo Info =
         TClassBuilder<TTestItem>("TTestItem", &TCollectionItem::StaticClass())
-            .Str("Caption", [](const TTestItem& I) { return I.Caption; }, [](TTestItem& I, std::string V) { I.Caption = V; })
-            .Int("Value", [](const TTestItem& I) { return I.Value; }, [](TTestItem& I, int V) { I.Value = V; });
+            .Str(
+                "Caption", [](const TTestItem& I) { return I.Caption; },
+                [](TTestItem& I, std::string V) { I.Caption = V; })
+            .Int(
+                "Value", [](const TTestItem& I) { return I.Value; }, [](TTestItem& I, int V) { I.Value = V; });
     return Info;
 }
 
@@ -136,17 +144,26 @@ inline const TClassInfo& TTestThing::StaticClass()
     static const TClassInfo Info =
         TClassBuilder<T>("TTestThing", &TComponent::StaticClass())
             .Creatable()
-            .Bool("Flag", [](const T& C) { return C.Flag; }, [](T& C, bool V) { C.Flag = V; })
-            .Int("Count", [](const T& C) { return C.Count; }, &T::SetCount)
-            .Float("Ratio", [](const T& C) { return C.Ratio; }, [](T& C, long double V) { C.Ratio = V; }, 1.5L)
-            .Str("Caption", [](const T& C) { return C.Caption; }, [](T& C, std::string V) { C.Caption = V; })
-            .Enum<TShade>("Shade", TShadeInfo(), [](const T& C) { return C.Shade; }, [](T& C, TShade V) { C.Shade = V; },
-                          TShade::shLight)
+            .Bool(
+                "Flag", [](const T& C) { return C.Flag; }, [](T& C, bool V) { C.Flag = V; })
+            .Int(
+                "Count", [](const T& C) { return C.Count; }, &T::SetCount)
+            .Float(
+                "Ratio", [](const T& C) { return C.Ratio; }, [](T& C, long double V) { C.Ratio = V; }, 1.5L)
+            .Str(
+                "Caption", [](const T& C) { return C.Caption; }, [](T& C, std::string V) { C.Caption = V; })
+            .Enum<TShade>(
+                "Shade", TShadeInfo(), [](const T& C) { return C.Shade; }, [](T& C, TShade V) { C.Shade = V; },
+                TShade::shLight)
             .Object("Font", [](const T& C) { return const_cast<TTestFont*>(&C.Font); })
-            .FloatList("Values", [](const T& C) { return C.Values; }, [](T& C, std::vector<long double> V) { C.Values = V; })
-            .StringList("Lines", [](const T& C) { return C.Lines; }, [](T& C, std::vector<std::string> V) { C.Lines = V; })
-            .Binary("Data", [](const T& C) { return C.Data; }, [](T& C, std::vector<uint8_t> V) { C.Data = V; })
-            .Ref<TTestThing>("Buddy", [](const T& C) { return C.Buddy; }, &T::SetBuddy)
+            .FloatList(
+                "Values", [](const T& C) { return C.Values; }, [](T& C, std::vector<long double> V) { C.Values = V; })
+            .StringList(
+                "Lines", [](const T& C) { return C.Lines; }, [](T& C, std::vector<std::string> V) { C.Lines = V; })
+            .Binary(
+                "Data", [](const T& C) { return C.Data; }, [](T& C, std::vector<uint8_t> V) { C.Data = V; })
+            .Ref<TTestThing>(
+                "Buddy", [](const T& C) { return C.Buddy; }, &T::SetBuddy)
             .Event("OnChange", &T::OnChange)
             .Collection("Items", [](const T& C) { return const_cast<TCollection*>(&C.Items); });
     return Info;

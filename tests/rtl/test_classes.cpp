@@ -103,9 +103,9 @@ TEST_F(Registry, PaletteKeepsPagesAndOrderAndStopsAtATakenName)
     // A different class holding the name of the third one.
     static const TClassInfo Impostor = TClassBuilder<TTestThing>("TTestForm", &TComponent::StaticClass());
     RegisterClass(Impostor);
-    EXPECT_THROW(RegisterComponents("Test", {&TTestBox::StaticClass(), &TTestThing::StaticClass(),
-                                              &TTestForm::StaticClass()}),
-                 EComponentError);
+    EXPECT_THROW(
+        RegisterComponents("Test", {&TTestBox::StaticClass(), &TTestThing::StaticClass(), &TTestForm::StaticClass()}),
+        EComponentError);
     UnRegisterClass(Impostor);
     const auto Pages = PalettePages();
     auto Page = std::find_if(Pages.begin(), Pages.end(), [](const TPalettePage& P) { return P.Name == "Test"; });

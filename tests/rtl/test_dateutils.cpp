@@ -76,7 +76,8 @@ TEST(FormatDateTime, ValuesOutsideTheCalendarShowTheirNumber)
     }
     EXPECT_FALSE(IsValidDateTime(std::numeric_limits<double>::quiet_NaN()));
     // The calendar's ends still decode.
-    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 0, 0)), "9999-12-31 23:59");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 0, 0)),
+              "9999-12-31 23:59");
     EXPECT_EQ(FormatDateTime("yyyy-mm-dd", EncodeDate(1, 1, 1)), "0001-01-01");
 }
 

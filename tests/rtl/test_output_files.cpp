@@ -32,12 +32,16 @@ protected:
         S << In.rdbuf();
         return S.str();
     }
-    static void Write(const std::string& File, const std::string& Text) { std::ofstream(File, std::ios::binary) << Text; }
+    static void Write(const std::string& File, const std::string& Text)
+    {
+        std::ofstream(File, std::ios::binary) << Text;
+    }
     // Everything in the folder and below it, sorted: temporaries would show here.
     std::vector<std::string> Tree() const
     {
         std::vector<std::string> Names;
-        for (const auto& E : fs::recursive_directory_iterator(Dir)) Names.push_back(E.path().lexically_relative(Dir).string());
+        for (const auto& E : fs::recursive_directory_iterator(Dir))
+            Names.push_back(E.path().lexically_relative(Dir).string());
         std::sort(Names.begin(), Names.end());
         return Names;
     }
@@ -107,8 +111,8 @@ TEST_F(OutputFiles, ALinkStaysALinkToTheNewContent)
     EXPECT_TRUE(fs::is_symlink(Dir / "dangling.pdf"));
     EXPECT_EQ(Read(At("real/report.pdf")), "new");
     EXPECT_EQ(Read(At("real/not-yet.pdf")), "made");
-    EXPECT_EQ(Tree(), (std::vector<std::string>{"dangling.pdf", "link-to-link.pdf", "out.pdf", "real", "real/not-yet.pdf",
-                                                "real/report.pdf"}));
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"dangling.pdf", "link-to-link.pdf", "out.pdf", "real",
+                                                "real/not-yet.pdf", "real/report.pdf"}));
 }
 
 TEST_F(OutputFiles, DevicesAreWrittenIntoAndTheirErrorsUndoTheRest)

@@ -134,7 +134,8 @@ struct TBadForm {
 TEST_F(FormFiles, BadInputNamesTheLineAndTokenAndFreesEverything)
 {
     const TBadForm Cases[] = {
-        {"unknown class", "object F: TTestForm\n  object X: TNoSuchThing\n  end\nend\n", "line 2: unknown class 'TNoSuchThing'"},
+        {"unknown class", "object F: TTestForm\n  object X: TNoSuchThing\n  end\nend\n",
+         "line 2: unknown class 'TNoSuchThing'"},
         {"unknown property", "object F: TTestForm\n  object X: TTestThing\n    Colour = 1\n  end\nend\n",
          "line 3: unknown property 'Colour'"},
         {"unknown nested property", "object F: TTestForm\n  object X: TTestThing\n    Font.Width = 1\n  end\nend\n",
@@ -147,7 +148,8 @@ TEST_F(FormFiles, BadInputNamesTheLineAndTokenAndFreesEverything)
          "line 3: unknown value 'shPurple'"},
         {"bad number", "object F: TTestForm\n  object X: TTestThing\n    Count = 12x\n  end\nend\n",
          "line 3: bad number '12x'"},
-        {"number too big", "object F: TTestForm\n  object X: TTestThing\n    Count = 99999999999999999999\n  end\nend\n",
+        {"number too big",
+         "object F: TTestForm\n  object X: TTestThing\n    Count = 99999999999999999999\n  end\nend\n",
          "line 3: bad number"},
         {"unterminated string", "object F: TTestForm\n  object X: TTestThing\n    Caption = 'abc\n  end\nend\n",
          "line 3: unterminated string"},
@@ -158,7 +160,8 @@ TEST_F(FormFiles, BadInputNamesTheLineAndTokenAndFreesEverything)
          "line 3: property Buddy needs a TTestThing"},
         {"event to no method", "object F: TTestForm\n  object X: TTestThing\n    OnChange = Nothing\n  end\nend\n",
          "line 3: event OnChange refers to no method"},
-        {"event of another shape", "object F: TTestForm\n  object X: TTestThing\n    OnChange = WrongShape\n  end\nend\n",
+        {"event of another shape",
+         "object F: TTestForm\n  object X: TTestThing\n    OnChange = WrongShape\n  end\nend\n",
          "line 3: method 'WrongShape' does not fit event OnChange"},
         {"setter refuses", "object F: TTestForm\n  object X: TTestThing\n    Count = -1\n  end\nend\n",
          "line 3: invalid value for property Count: Count must not be negative"},
@@ -189,7 +192,8 @@ TEST_F(FormFiles, ReadingIntoAnExistingRootFreesOnlyWhatItCreated)
     TTestForm Form(nullptr);
     auto* Mine = new TTestThing(&Form);
     Mine->SetName("Mine");
-    EXPECT_THROW(ReadComponentTextInto(Form, "object F: TTestForm\n  object A: TTestThing\n  end\n  object B: TNope\n  end\nend\n"),
+    EXPECT_THROW(ReadComponentTextInto(
+                     Form, "object F: TTestForm\n  object A: TTestThing\n  end\n  object B: TNope\n  end\nend\n"),
                  EReadError);
     ASSERT_EQ(Form.ComponentCount(), 1);
     EXPECT_EQ(Form.Components(0), Mine);
@@ -208,9 +212,10 @@ TEST_F(FormFiles, ToolsCanReadFormsOfUnknownClasses)
     Options.FallbackRootClass = &TTestForm::StaticClass();
     Options.IgnoreUnboundEvents = true;
     Options.Warning = [&](const std::string& W) { Warnings.push_back(W); };
-    auto Root = ReadComponentText("object Main: TProgramForm\n  Caption = 'x'\n  object X: TTestThing\n"
-                                  "    OnChange = Button1Click\n  end\nend\n",
-                                  Options);
+    auto Root = ReadComponentText(
+        "object Main: TProgramForm\n  Caption = 'x'\n  object X: TTestThing\n"
+        "    OnChange = Button1Click\n  end\nend\n",
+        Options);
     ASSERT_NE(Root->FindComponent("X"), nullptr);
     EXPECT_FALSE(static_cast<TTestThing*>(Root->FindComponent("X"))->OnChange);
     EXPECT_EQ(Warnings.size(), 3u);  // the class, the property, the event
@@ -222,8 +227,9 @@ namespace {
 
 TEST_F(FormFiles, BeforeLoadedSeesTheWholeFormBeforeAnyLoaded)
 {
-    const char* Text = "object F: TTestForm\n  object A: TTestThing\n    Buddy = B\n  end\n"
-                       "  object B: TTestThing\n  end\nend\n";
+    const char* Text =
+        "object F: TTestForm\n  object A: TTestThing\n    Buddy = B\n  end\n"
+        "  object B: TTestThing\n  end\nend\n";
     TReadOptions Options;
     int Calls = 0;
     Options.BeforeLoaded = [&](TComponent& Root) {
@@ -308,13 +314,13 @@ TEST_F(FormFiles, NestingIsBounded)
         return Text + Repeat("end\n", Depth + 1);
     };
     auto List = [](int Depth) {
-        return "object F: TTestForm\n  object X: TTestThing\n    Values = " + Repeat("(", Depth) + "1" + Repeat(")", Depth) +
-               "\n  end\nend\n";
+        return "object F: TTestForm\n  object X: TTestThing\n    Values = " + Repeat("(", Depth) + "1" +
+               Repeat(")", Depth) + "\n  end\nend\n";
     };
     // Inside a collection item of an object, the collection is a level too.
     auto ListInItem = [](int Depth) {
-        return "object F: TTestForm\n  object X: TTestThing\n    Items = <\n      item\n        Value = " + Repeat("(", Depth) +
-               Repeat(")", Depth) + "\n      end>\n  end\nend\n";
+        return "object F: TTestForm\n  object X: TTestThing\n    Items = <\n      item\n        Value = " +
+               Repeat("(", Depth) + Repeat(")", Depth) + "\n      end>\n  end\nend\n";
     };
     const struct {
         const char* What;
@@ -349,16 +355,20 @@ TEST_F(FormFiles, NestingIsBounded)
 // never a value that wraps around.
 TEST_F(FormFiles, NumbersMustFitTheirProperty)
 {
-    auto Thing = [](const std::string& Prop) { return "object F: TTestForm\n  object X: TTestThing\n    " + Prop + "\n  end\nend\n"; };
+    auto Thing = [](const std::string& Prop) {
+        return "object F: TTestForm\n  object X: TTestThing\n    " + Prop + "\n  end\nend\n";
+    };
     const struct {
         std::string Text;
         const char* Message;
     } Bad[] = {
-        {Thing("Count = 4294967396"), "line 3: value 4294967396 of property Count is out of range (-2147483648 to 2147483647)"},
+        {Thing("Count = 4294967396"),
+         "line 3: value 4294967396 of property Count is out of range (-2147483648 to 2147483647)"},
         {Thing("Count = 9223372036854775807"), "line 3: value 9223372036854775807 of property Count is out of range"},
         {Thing("Count = -2147483649"), "line 3: value -2147483649 of property Count is out of range"},
         {Thing("Font.Height = $100000000"), "line 3: value $100000000 of property Font.Height is out of range"},
-        {Thing("Items = <\n      item\n        Value = 3000000000\n      end>"), "line 5: value 3000000000 of property Value"},
+        {Thing("Items = <\n      item\n        Value = 3000000000\n      end>"),
+         "line 5: value 3000000000 of property Value"},
     };
     for (const auto& C : Bad) {
         SCOPED_TRACE(C.Text);
@@ -370,7 +380,8 @@ TEST_F(FormFiles, NumbersMustFitTheirProperty)
         }
     }
     // The ends of the range, and the 32-bit hexadecimal form of colours, still read.
-    auto Root = ReadComponentText(Thing("Count = 2147483647\n    Font.Height = -2147483648\n    Font.Color = $FFFFFFFF"));
+    auto Root =
+        ReadComponentText(Thing("Count = 2147483647\n    Font.Height = -2147483648\n    Font.Color = $FFFFFFFF"));
     const auto* X = dynamic_cast<TTestThing*>(Root->FindComponent("X"));
     ASSERT_NE(X, nullptr);
     EXPECT_EQ(X->Count, 2147483647);
@@ -389,7 +400,8 @@ TEST_F(FormFiles, FormsWithAByteOrderMarkAreConverted)
         const unsigned char C = static_cast<unsigned char>(Text[I]);
         const int N = C < 0x80 ? 1 : C < 0xE0 ? 2 : C < 0xF0 ? 3 : 4;
         uint32_t Code = N == 1 ? C : C & (0x7F >> N);
-        for (int K = 1; K < N; ++K) Code = (Code << 6) | (static_cast<unsigned char>(Text[I + static_cast<size_t>(K)]) & 0x3F);
+        for (int K = 1; K < N; ++K)
+            Code = (Code << 6) | (static_cast<unsigned char>(Text[I + static_cast<size_t>(K)]) & 0x3F);
         Codes.push_back(Code);
         I += static_cast<size_t>(N);
     }
@@ -409,8 +421,8 @@ TEST_F(FormFiles, FormsWithAByteOrderMarkAreConverted)
         }
         return Out;
     };
-    for (const std::string& Encoded : {Encode(2, false), Encode(2, true), Encode(4, false), Encode(4, true),
-                                       "\xEF\xBB\xBF" + Text}) {
+    for (const std::string& Encoded :
+         {Encode(2, false), Encode(2, true), Encode(4, false), Encode(4, true), "\xEF\xBB\xBF" + Text}) {
         auto Root = ReadComponentText(Encoded);
         const auto* X = dynamic_cast<TTestThing*>(Root->FindComponent("X"));
         ASSERT_NE(X, nullptr);
@@ -420,9 +432,11 @@ TEST_F(FormFiles, FormsWithAByteOrderMarkAreConverted)
         std::string Bytes;
         const char* Message;
     } Broken[] = {
-        {Encode(2, false).substr(0, 9), "UTF-16 (little-endian) text, but its length is not a whole number of characters"},
+        {Encode(2, false).substr(0, 9),
+         "UTF-16 (little-endian) text, but its length is not a whole number of characters"},
         {std::string("\xFF\xFE\x00\xD8\x41\x00", 6), "UTF-16 (little-endian) text, but it holds a broken character"},
-        {std::string("\x00\x00\xFE\xFF\x00\x11\x00\x00", 8), "UTF-32 (big-endian) text, but it holds a broken character"},
+        {std::string("\x00\x00\xFE\xFF\x00\x11\x00\x00", 8),
+         "UTF-32 (big-endian) text, but it holds a broken character"},
     };
     for (const auto& B : Broken) {
         try {

@@ -27,91 +27,59 @@ TEST_P(FormatFloatTable, GivesExpectedText)
 }
 
 // Each format with 1234, -1234, 0.5 and 0.
-INSTANTIATE_TEST_SUITE_P(Basic, FormatFloatTable, ::testing::Values(
-    TFormatCase{"0", 1234, "1234"}, TFormatCase{"0", -1234, "-1234"},
-    TFormatCase{"0", 0.5, "1"}, TFormatCase{"0", 0, "0"},
-    TFormatCase{"0.00", 1234, "1234.00"}, TFormatCase{"0.00", -1234, "-1234.00"},
-    TFormatCase{"0.00", 0.5, "0.50"}, TFormatCase{"0.00", 0, "0.00"},
-    TFormatCase{"#.##", 1234, "1234"}, TFormatCase{"#.##", -1234, "-1234"},
-    TFormatCase{"#.##", 0.5, ".5"}, TFormatCase{"#.##", 0, ""},
-    TFormatCase{"#,##0.00", 1234, "1,234.00"}, TFormatCase{"#,##0.00", -1234, "-1,234.00"},
-    TFormatCase{"#,##0.00", 0.5, "0.50"}, TFormatCase{"#,##0.00", 0, "0.00"},
-    TFormatCase{"#,##0.00;(#,##0.00)", 1234, "1,234.00"},
-    TFormatCase{"#,##0.00;(#,##0.00)", -1234, "(1,234.00)"},
-    TFormatCase{"#,##0.00;(#,##0.00)", 0.5, "0.50"}, TFormatCase{"#,##0.00;(#,##0.00)", 0, "0.00"},
-    TFormatCase{"#,##0.00;;Zero", 1234, "1,234.00"}, TFormatCase{"#,##0.00;;Zero", -1234, "-1,234.00"},
-    TFormatCase{"#,##0.00;;Zero", 0.5, "0.50"}, TFormatCase{"#,##0.00;;Zero", 0, "Zero"},
-    TFormatCase{"0.000E+00", 1234, "1.234E+03"}, TFormatCase{"0.000E+00", -1234, "-1.234E+03"},
-    TFormatCase{"0.000E+00", 0.5, "5.000E-01"}, TFormatCase{"0.000E+00", 0, "0.000E+00"},
-    TFormatCase{"#.###E-0", 1234, "1.234E3"}, TFormatCase{"#.###E-0", -1234, "-1.234E3"},
-    TFormatCase{"#.###E-0", 0.5, "5E-1"}, TFormatCase{"#.###E-0", 0, "0E0"}));
+INSTANTIATE_TEST_SUITE_P(
+    Basic, FormatFloatTable,
+    ::testing::Values(
+        TFormatCase{"0", 1234, "1234"}, TFormatCase{"0", -1234, "-1234"}, TFormatCase{"0", 0.5, "1"},
+        TFormatCase{"0", 0, "0"}, TFormatCase{"0.00", 1234, "1234.00"}, TFormatCase{"0.00", -1234, "-1234.00"},
+        TFormatCase{"0.00", 0.5, "0.50"}, TFormatCase{"0.00", 0, "0.00"}, TFormatCase{"#.##", 1234, "1234"},
+        TFormatCase{"#.##", -1234, "-1234"}, TFormatCase{"#.##", 0.5, ".5"}, TFormatCase{"#.##", 0, ""},
+        TFormatCase{"#,##0.00", 1234, "1,234.00"}, TFormatCase{"#,##0.00", -1234, "-1,234.00"},
+        TFormatCase{"#,##0.00", 0.5, "0.50"}, TFormatCase{"#,##0.00", 0, "0.00"},
+        TFormatCase{"#,##0.00;(#,##0.00)", 1234, "1,234.00"}, TFormatCase{"#,##0.00;(#,##0.00)", -1234, "(1,234.00)"},
+        TFormatCase{"#,##0.00;(#,##0.00)", 0.5, "0.50"}, TFormatCase{"#,##0.00;(#,##0.00)", 0, "0.00"},
+        TFormatCase{"#,##0.00;;Zero", 1234, "1,234.00"}, TFormatCase{"#,##0.00;;Zero", -1234, "-1,234.00"},
+        TFormatCase{"#,##0.00;;Zero", 0.5, "0.50"}, TFormatCase{"#,##0.00;;Zero", 0, "Zero"},
+        TFormatCase{"0.000E+00", 1234, "1.234E+03"}, TFormatCase{"0.000E+00", -1234, "-1.234E+03"},
+        TFormatCase{"0.000E+00", 0.5, "5.000E-01"}, TFormatCase{"0.000E+00", 0, "0.000E+00"},
+        TFormatCase{"#.###E-0", 1234, "1.234E3"}, TFormatCase{"#.###E-0", -1234, "-1.234E3"},
+        TFormatCase{"#.###E-0", 0.5, "5E-1"}, TFormatCase{"#.###E-0", 0, "0E0"}));
 
-INSTANTIATE_TEST_SUITE_P(Extra, FormatFloatTable, ::testing::Values(
-    // Padding, literals, placement of digits between literals.
-    TFormatCase{"000", 7, "007"},
-    TFormatCase{"'Page '0", 3, "Page 3"},
-    TFormatCase{"\"<\"0\">\"", 12, "<12>"},
-    TFormatCase{"00-00", 1234, "12-34"},
-    TFormatCase{"0 kg", 12345, "12345 kg"},
-    TFormatCase{"#,##0", 1234567, "1,234,567"},
-    TFormatCase{"#,##0", 123, "123"},
-    TFormatCase{"0,000", 7, "0,007"},
-    TFormatCase{".00", 12.5, "12.50"},
-    TFormatCase{"0.0#0", 1.5, "1.500"},
-    TFormatCase{"0.##", 1.5, "1.5"},
-    TFormatCase{"0.##", 2, "2"},
-    // Large values print every integer digit.
-    TFormatCase{"0", 1e15L, "1000000000000000"},
-    TFormatCase{"0", 1e20L, "100000000000000000000"},
-    TFormatCase{"#,##0", 1e15L, "1,000,000,000,000,000"},
-    // Rounding half away from zero on the 15-digit decimal value.
-    TFormatCase{"0.00", 1.005, "1.01"},
-    TFormatCase{"0.00", 0.125, "0.13"},
-    TFormatCase{"0.00", -0.125, "-0.13"},
-    TFormatCase{"0", 2.5, "3"},
-    TFormatCase{"0", -2.5, "-3"},
-    TFormatCase{"0", 1.4999, "1"},
-    TFormatCase{"0.0", 9.96, "10.0"},
-    TFormatCase{"0.00", 0.005, "0.01"},
-    TFormatCase{"0.0000", 1.0 / 3, "0.3333"},
-    TFormatCase{"0.00000000000000000000", 1.0 / 3, "0.33333333333333300000"},
-    // Scientific forms.
-    TFormatCase{"00.00E+00", 1234, "12.34E+02"},
-    TFormatCase{"0.00e-00", 1234, "1.23e03"},
-    TFormatCase{"0.00E+00", 9.996, "1.00E+01"},
-    TFormatCase{"0.0E+0", 1.5e-300, "1.5E-300"},
-    TFormatCase{"0.00E+00 'units'", 1234, "1.23E+03 units"},
-    // Value that rounds to zero: no minus sign, and the zero section when there is one.
-    TFormatCase{"0.00", -0.001, "0.00"},
-    TFormatCase{"0", -0.4, "0"},
-    TFormatCase{"0.000", -0.001, "-0.001"},
-    TFormatCase{"0.00;(0.00)", -0.001, "0.00"},
-    TFormatCase{"0.00;(0.00);Zero", -0.001, "Zero"},
-    TFormatCase{"0.00;;Zero", 0.001, "Zero"},
-    TFormatCase{"0.00;0.0000;Zero", -0.001, "0.0010"},
-    TFormatCase{"0.00", -0.0, "0.00"},
-    // Empty sections fall back to the first; an empty first section to the general form.
-    TFormatCase{"0;;", -5, "-5"},
-    TFormatCase{"0;(0);", 0, "0"},
-    TFormatCase{";(0)", 5, "5"},
-    TFormatCase{";(0)", -5, "(5)"},
-    TFormatCase{";", 1.5, "1.5"},
-    TFormatCase{"", 1234.5, "1234.5"},
-    // Malformed formats.
-    TFormatCase{"0'abc", 5, "5abc"},
-    TFormatCase{"0'a;b", -5, "-5a;b"},
-    TFormatCase{"'abc", 5, "abc"},
-    TFormatCase{"abc", 5, "abc"},
-    TFormatCase{"abc", -5, "abc"},
-    TFormatCase{"0;;n.a.", 0, "n.a."},
-    TFormatCase{"0.0.0", 1.25, "1.25"},
-    TFormatCase{"0..", 1.5, "2"},
-    TFormatCase{"0.0E+", 1234, "1.2E+3"},
-    TFormatCase{"0E+E+", 1234, "1E+3E+"},
-    TFormatCase{"E+0", 12, "E+12"},
-    TFormatCase{"0E+00#0x", 5, "5E+00x"},
-    TFormatCase{"0;(0);Z;extra", 0, "Z"},
-    TFormatCase{"0;(0);Z;extra", 5, "5"}));
+INSTANTIATE_TEST_SUITE_P(
+    Extra, FormatFloatTable,
+    ::testing::Values(
+        // Padding, literals, placement of digits between literals.
+        TFormatCase{"000", 7, "007"}, TFormatCase{"'Page '0", 3, "Page 3"}, TFormatCase{"\"<\"0\">\"", 12, "<12>"},
+        TFormatCase{"00-00", 1234, "12-34"}, TFormatCase{"0 kg", 12345, "12345 kg"},
+        TFormatCase{"#,##0", 1234567, "1,234,567"}, TFormatCase{"#,##0", 123, "123"}, TFormatCase{"0,000", 7, "0,007"},
+        TFormatCase{".00", 12.5, "12.50"}, TFormatCase{"0.0#0", 1.5, "1.500"}, TFormatCase{"0.##", 1.5, "1.5"},
+        TFormatCase{"0.##", 2, "2"},
+        // Large values print every integer digit.
+        TFormatCase{"0", 1e15L, "1000000000000000"}, TFormatCase{"0", 1e20L, "100000000000000000000"},
+        TFormatCase{"#,##0", 1e15L, "1,000,000,000,000,000"},
+        // Rounding half away from zero on the 15-digit decimal value.
+        TFormatCase{"0.00", 1.005, "1.01"}, TFormatCase{"0.00", 0.125, "0.13"}, TFormatCase{"0.00", -0.125, "-0.13"},
+        TFormatCase{"0", 2.5, "3"}, TFormatCase{"0", -2.5, "-3"}, TFormatCase{"0", 1.4999, "1"},
+        TFormatCase{"0.0", 9.96, "10.0"}, TFormatCase{"0.00", 0.005, "0.01"}, TFormatCase{"0.0000", 1.0 / 3, "0.3333"},
+        TFormatCase{"0.00000000000000000000", 1.0 / 3, "0.33333333333333300000"},
+        // Scientific forms.
+        TFormatCase{"00.00E+00", 1234, "12.34E+02"}, TFormatCase{"0.00e-00", 1234, "1.23e03"},
+        TFormatCase{"0.00E+00", 9.996, "1.00E+01"}, TFormatCase{"0.0E+0", 1.5e-300, "1.5E-300"},
+        TFormatCase{"0.00E+00 'units'", 1234, "1.23E+03 units"},
+        // Value that rounds to zero: no minus sign, and the zero section when there is one.
+        TFormatCase{"0.00", -0.001, "0.00"}, TFormatCase{"0", -0.4, "0"}, TFormatCase{"0.000", -0.001, "-0.001"},
+        TFormatCase{"0.00;(0.00)", -0.001, "0.00"}, TFormatCase{"0.00;(0.00);Zero", -0.001, "Zero"},
+        TFormatCase{"0.00;;Zero", 0.001, "Zero"}, TFormatCase{"0.00;0.0000;Zero", -0.001, "0.0010"},
+        TFormatCase{"0.00", -0.0, "0.00"},
+        // Empty sections fall back to the first; an empty first section to the general form.
+        TFormatCase{"0;;", -5, "-5"}, TFormatCase{"0;(0);", 0, "0"}, TFormatCase{";(0)", 5, "5"},
+        TFormatCase{";(0)", -5, "(5)"}, TFormatCase{";", 1.5, "1.5"}, TFormatCase{"", 1234.5, "1234.5"},
+        // Malformed formats.
+        TFormatCase{"0'abc", 5, "5abc"}, TFormatCase{"0'a;b", -5, "-5a;b"}, TFormatCase{"'abc", 5, "abc"},
+        TFormatCase{"abc", 5, "abc"}, TFormatCase{"abc", -5, "abc"}, TFormatCase{"0;;n.a.", 0, "n.a."},
+        TFormatCase{"0.0.0", 1.25, "1.25"}, TFormatCase{"0..", 1.5, "2"}, TFormatCase{"0.0E+", 1234, "1.2E+3"},
+        TFormatCase{"0E+E+", 1234, "1E+3E+"}, TFormatCase{"E+0", 12, "E+12"}, TFormatCase{"0E+00#0x", 5, "5E+00x"},
+        TFormatCase{"0;(0);Z;extra", 0, "Z"}, TFormatCase{"0;(0);Z;extra", 5, "5"}));
 
 TEST(FormatFloat, NonFiniteValuesIgnoreTheFormat)
 {
@@ -140,16 +108,26 @@ TEST(FloatToStr, ShortestGeneralForm)
         long double Value;
         const char* Expected;
     } Cases[] = {
-        {0, "0"}, {-0.0, "0"}, {1234, "1234"}, {-3.25, "-3.25"}, {0.5, "0.5"},
-        {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"}, {2.0 / 3, "0.666666666666667"},
-        {0.0001, "0.0001"}, {0.00001, "1E-5"}, {1.5e-7, "1.5E-7"},
-        {999999999999999.0, "999999999999999"}, {1e15L, "1E15"}, {1e20L, "1E20"},
-        {123456789012345678.0L, "1.23456789012346E17"}, {-2.5e-300, "-2.5E-300"},
+        {0, "0"},
+        {-0.0, "0"},
+        {1234, "1234"},
+        {-3.25, "-3.25"},
+        {0.5, "0.5"},
+        {0.1 + 0.2, "0.3"},
+        {1.0 / 3, "0.333333333333333"},
+        {2.0 / 3, "0.666666666666667"},
+        {0.0001, "0.0001"},
+        {0.00001, "1E-5"},
+        {1.5e-7, "1.5E-7"},
+        {999999999999999.0, "999999999999999"},
+        {1e15L, "1E15"},
+        {1e20L, "1E20"},
+        {123456789012345678.0L, "1.23456789012346E17"},
+        {-2.5e-300, "-2.5E-300"},
         {std::numeric_limits<long double>::quiet_NaN(), "NAN"},
         {-std::numeric_limits<long double>::infinity(), "-INF"},
     };
-    for (const auto& C : Cases)
-        EXPECT_EQ(FloatToStr(C.Value), C.Expected) << static_cast<double>(C.Value);
+    for (const auto& C : Cases) EXPECT_EQ(FloatToStr(C.Value), C.Expected) << static_cast<double>(C.Value);
 }
 
 TEST(IntToStr, ConvertsWholeRange)
@@ -173,9 +151,9 @@ TEST(StrToInt, AcceptsDecimalAndHex)
 
 TEST(StrToInt, RejectsWhatIsNotAnInteger)
 {
-    for (const char* Bad : {"", "  ", "12a", "1 2", "-", "+-1", "--1", "$", "$g", "0x10", "1.0", "1e3",
-                            "9223372036854775808", "-9223372036854775809", "$8000000000000000",
-                            "99999999999999999999999", "99999999999999999999999x"})
+    for (const char* Bad :
+         {"", "  ", "12a", "1 2", "-", "+-1", "--1", "$", "$g", "0x10", "1.0", "1e3", "9223372036854775808",
+          "-9223372036854775809", "$8000000000000000", "99999999999999999999999", "99999999999999999999999x"})
         EXPECT_THROW(StrToInt(Bad), EConvertError) << "'" << Bad << "'";
     try {
         StrToInt("12a");
@@ -201,8 +179,8 @@ TEST(StrToFloat, ParsesPointNotation)
 
 TEST(StrToFloat, RejectsWhatIsNotANumber)
 {
-    for (const char* Bad : {"", "x", ".", "-", "1,5", "1.2.3", "1e", "1e+", "e5", "1 2", "inf", "nan",
-                            "0x1p3", "--1", "1e99999", "-1e5000", "12a"})
+    for (const char* Bad : {"", "x", ".", "-", "1,5", "1.2.3", "1e", "1e+", "e5", "1 2", "inf", "nan", "0x1p3", "--1",
+                            "1e99999", "-1e5000", "12a"})
         EXPECT_THROW(StrToFloat(Bad), EConvertError) << "'" << Bad << "'";
     try {
         StrToFloat("x");
@@ -255,7 +233,7 @@ TEST(TruncAndRound, OutOfRangeThrows)
     EXPECT_THROW(Round(9223372036854775807.5L), EConvertError);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 

@@ -15,10 +15,7 @@
 
 #include "TestFiles.h"
 
-inline std::string FormPath(const std::string& Name)
-{
-    return std::string(VELA_FORMS_DIR) + "/" + Name;
-}
+inline std::string FormPath(const std::string& Name) { return std::string(VELA_FORMS_DIR) + "/" + Name; }
 
 inline std::string ReadText(const std::string& File)
 {
@@ -79,7 +76,4 @@ inline TRun RunRender(const std::string& Args, const TTempDir& Work)
     return R;
 }
 
-inline std::string Quote(const std::string& S)
-{
-    return "'" + S + "'";
-}
+inline std::string Quote(const std::string& S) { return "'" + S + "'"; }

@@ -34,7 +34,8 @@ TEST_F(RenderLibrary, UnknownRootIsAContainerAndUnboundEventsAreWarnedAbout)
     EXPECT_EQ(Report.Parent(), Root.get());
     ASSERT_EQ(Report.Bands().size(), 2u);
     auto Has = [&](const std::string& Part) {
-        return std::any_of(Warnings.begin(), Warnings.end(), [&](const std::string& W) { return W.find(Part) != std::string::npos; });
+        return std::any_of(Warnings.begin(), Warnings.end(),
+                           [&](const std::string& W) { return W.find(Part) != std::string::npos; });
     };
     EXPECT_TRUE(Has("TfrmEvery")) << testing::PrintToString(Warnings);
     EXPECT_TRUE(Has("QRLabel1Print")) << testing::PrintToString(Warnings);
@@ -49,7 +50,8 @@ TEST_F(RenderLibrary, TheDataFolderWinsOverAStoredDatabaseName)
 {
     TTempDir Dir("render-alias");
     const std::string Form = Dir / "alias.dfm";
-    WriteText(Form, "object Table1: TTable\n  DatabaseName = 'DBDEMOS'\n  TableName = 'EMPLOYEE.DB'\n  Active = True\nend\n");
+    WriteText(Form,
+              "object Table1: TTable\n  DatabaseName = 'DBDEMOS'\n  TableName = 'EMPLOYEE.DB'\n  Active = True\nend\n");
     auto Root = ReadReportForm(Form, Data->Path());
     EXPECT_TRUE(dynamic_cast<TTable&>(*Root).Active());
     // Without it the stored name holds, and the error names the form.

@@ -62,7 +62,9 @@ TEST_F(VelaRender, WritesEveryOutputOfAFormWithEveryPrintable)
                              "\"ABERNALE, Bram\"", "\"71,750.50\"", "\"high\"", "\"low\""})
         EXPECT_NE(Ops.find(Text), std::string::npos) << Text;
     EXPECT_EQ(Ops.find("\"#61\""), std::string::npos);
-    EXPECT_EQ(std::count_if(Lines.begin(), Lines.end(), [](const std::string& L) { return L.rfind("ellipse ", 0) == 0; }), 60);
+    EXPECT_EQ(
+        std::count_if(Lines.begin(), Lines.end(), [](const std::string& L) { return L.rfind("ellipse ", 0) == 0; }),
+        60);
     const std::regex OpLine(R"(^(page|fill|line|rect|ellipse|text) .*)");
     for (const std::string& L : Lines) EXPECT_TRUE(std::regex_match(L, OpLine)) << L;
 
@@ -106,7 +108,8 @@ TEST_F(VelaRender, OpsToStandardOutputAreAloneThereAndPagesSelect)
     EXPECT_NE(R.Out.find("\"Page : 2 / 2\""), std::string::npos);
     // And in the text of its PDF.
     if (HaveTool("pdftotext")) {
-        R = Render(Q(FormPath("vela-page-total.dfm")) + " --data " + Q(Data->Path()) + " --pdf " + Q(Work / "total.pdf"));
+        R = Render(Q(FormPath("vela-page-total.dfm")) + " --data " + Q(Data->Path()) + " --pdf " +
+                   Q(Work / "total.pdf"));
         ASSERT_EQ(R.Status, 0) << R.Err;
         int Status = 0;
         const std::string Text = RunTool("pdftotext " + Q(Work / "total.pdf") + " -", Status);
@@ -160,20 +163,26 @@ TEST_F(VelaRender, AnErrorIsOneLineAndLeavesNoOutputBehind)
         std::string Args;
         std::string Message;  // a part of the one line
     } Cases[] = {
-        {"missing form", Q(Work / "nothing.dfm") + " --pdf " + Q(Pdf), "form file '" + (Work / "nothing.dfm") + "' does not exist"},
+        {"missing form", Q(Work / "nothing.dfm") + " --pdf " + Q(Pdf),
+         "form file '" + (Work / "nothing.dfm") + "' does not exist"},
         {"form that is no form", Q(Work / "a-file") + " --pdf " + Q(Pdf), "line 1"},
         {"form with no report", Q(Work / "table-only.dfm") + " --data " + Q(Data->Path()) + " --pdf " + Q(Pdf),
          "table-only.dfm: the form holds no report"},
-        {"no report of that name", Every() + " --report Other --pdf " + Q(Pdf), "no report named 'Other' (its reports: QuickRep1)"},
+        {"no report of that name", Every() + " --report Other --pdf " + Q(Pdf),
+         "no report named 'Other' (its reports: QuickRep1)"},
         {"missing table", Form + " --data " + Q(Work / "no-data") + " --pdf " + Q(Pdf),
          "Table1: Cannot open table: file 'EMPLOYEE.DB' not found"},
         {"missing data folder", Form + " --data " + Q(Work / "none") + " --pdf " + Q(Pdf), "data folder"},
         {"PDF in a folder that is a file", Every() + " --pdf " + Q(Work / "a-file/out.pdf"), "is not a folder"},
-        {"PDF that is a folder", Every() + " --design " + Q(Design) + " --pdf " + Q(Work / "a-folder"), "it is a folder"},
-        {"PNG folder that is a file", Every() + " --pdf " + Q(Pdf) + " --png " + Q(Work / "a-file"), "it is not a folder"},
-        {"ops in a missing folder", Every() + " --pdf " + Q(Pdf) + " --ops " + Q(Work / "none/ops.txt"), "does not exist"},
+        {"PDF that is a folder", Every() + " --design " + Q(Design) + " --pdf " + Q(Work / "a-folder"),
+         "it is a folder"},
+        {"PNG folder that is a file", Every() + " --pdf " + Q(Pdf) + " --png " + Q(Work / "a-file"),
+         "it is not a folder"},
+        {"ops in a missing folder", Every() + " --pdf " + Q(Pdf) + " --ops " + Q(Work / "none/ops.txt"),
+         "does not exist"},
         // Found out only after the production: what was written by then goes again.
-        {"pages the report does not have", Every() + " --dpi 96 --design " + Q(Design) + " --pdf " + Q(Pdf) + " --pages 3-4",
+        {"pages the report does not have",
+         Every() + " --dpi 96 --design " + Q(Design) + " --pdf " + Q(Pdf) + " --pages 3-4",
          "report 'QuickRep1' has 2 pages, no page 3"},
     };
     for (const auto& C : Cases) {

@@ -17,18 +17,25 @@ namespace fs = std::filesystem;
 std::string Form(const std::string& Band = "", double LengthMM = 297)
 {
     return "object R: TQuickRep\n  Width = 794\n  Height = 1123\n  ReportTitle = 'Safety'\n  Page.PaperSize = Custom\n"
-           "  Page.Values = (100 " + std::to_string(LengthMM * 10) + " 100 2100 100 100 0)\n"
-           "  object B: TQRBand\n    Left = 38\n    Top = 38\n    Width = 718\n    Height = 40\n    BandType = rbTitle\n"
-           "    object L: TQRLabel\n      Left = 0\n      Top = 0\n      Width = 100\n      Height = 17\n      Caption = 'Hello'\n"
-           "    end\n" + Band + "  end\nend\n";
+           "  Page.Values = (100 " +
+           std::to_string(LengthMM * 10) +
+           " 100 2100 100 100 0)\n"
+           "  object B: TQRBand\n    Left = 38\n    Top = 38\n    Width = 718\n    Height = 40\n    BandType = "
+           "rbTitle\n"
+           "    object L: TQRLabel\n      Left = 0\n      Top = 0\n      Width = 100\n      Height = 17\n      Caption "
+           "= 'Hello'\n"
+           "    end\n" +
+           Band + "  end\nend\n";
 }
 
 std::string Expr(const std::string& Name, const std::string& Expression)
 {
     std::string Quoted;
     for (char C : Expression) Quoted += C == '\'' ? std::string("''") : std::string(1, C);
-    return "    object " + Name + ": TQRExpr\n      Left = 0\n      Top = 20\n      Width = 300\n      Height = 17\n"
-           "      Expression = '" + Quoted + "'\n    end\n";
+    return "    object " + Name +
+           ": TQRExpr\n      Left = 0\n      Top = 20\n      Width = 300\n      Height = 17\n"
+           "      Expression = '" +
+           Quoted + "'\n    end\n";
 }
 
 std::string Repeat(const std::string& S, int N)
@@ -127,7 +134,8 @@ TEST_F(RenderSafety, OneOutputGoesToStandardOutput)
     EXPECT_EQ(Piped, "%PDF-");
 
     std::string TwoPages = Form();
-    TwoPages.insert(TwoPages.size() - 4, "  object S: TQRBand\n    Height = 40\n    BandType = rbSummary\n    ForceNewPage = True\n  end\n");
+    TwoPages.insert(TwoPages.size() - 4,
+                    "  object S: TQRBand\n    Height = 40\n    BandType = rbSummary\n    ForceNewPage = True\n  end\n");
     const std::string Two = WriteForm("two.dfm", TwoPages);
     for (const std::string& Args : {F + " --pdf - --ops -", Two + " --svg -"}) {
         R = Render(Args);
@@ -179,11 +187,14 @@ TEST_F(RenderSafety, NumbersDatesAndPagesOutOfRangeAreNamed)
     } Cases[] = {
         {"a Left past 32 bits", WithLabel("      Left = 4294967396\n"),
          "line 14: value 4294967396 of property Left is out of range (-2147483648 to 2147483647)"},
-        {"a Width of 64 bits", WithLabel("      Width = 9223372036854775807\n"), "line 14: value 9223372036854775807 of property Width"},
+        {"a Width of 64 bits", WithLabel("      Width = 9223372036854775807\n"),
+         "line 14: value 9223372036854775807 of property Width"},
         {"a Left at the end of int", WithLabel("      Left = 2147483647\n"),
-         "line 14: invalid value for property Left: Design bounds lie within -1048576 and 1048576 pixels, not 2147483647"},
-        {"a page of 0.1 mm", Form("", 0.1), "line 6: invalid value for property Page.Values: The paper's length must lie "
-                                            "between 10 and 5080 mm, not 0.1 mm"},
+         "line 14: invalid value for property Left: Design bounds lie within -1048576 and 1048576 pixels, not "
+         "2147483647"},
+        {"a page of 0.1 mm", Form("", 0.1),
+         "line 6: invalid value for property Page.Values: The paper's length must lie "
+         "between 10 and 5080 mm, not 0.1 mm"},
         {"a page of 10 m", Form("", 10000), "not 10000 mm"},
         {"a page of 1E30 mm", Form("", 1e30), "not 1E30 mm"},
     };
@@ -216,17 +227,19 @@ TEST_F(RenderSafety, ExpressionErrorsAreWarningsAndStrictMakesThemErrors)
     const std::string F = WriteForm("errors.dfm", Form(Expr("Broken", "1 +") + Expr("Unknown", "NoSuchField * 2")));
     TRun R = Render(F + " --dpi 96 --pdf " + Quote(Work / "out.pdf"));
     ASSERT_EQ(R.Status, 0) << R.Err;
-    EXPECT_EQ(TextLines(R.Err), (std::vector<std::string>{
-                                    "vela-render: warning: Broken: expression '1 +' gives an error: Unexpected end of expression",
-                                    "vela-render: warning: Unknown: expression 'NoSuchField * 2' gives an error: Unknown "
-                                    "name NoSuchField",
-                                }));
+    EXPECT_EQ(TextLines(R.Err),
+              (std::vector<std::string>{
+                  "vela-render: warning: Broken: expression '1 +' gives an error: Unexpected end of expression",
+                  "vela-render: warning: Unknown: expression 'NoSuchField * 2' gives an error: Unknown "
+                  "name NoSuchField",
+              }));
     EXPECT_TRUE(fs::exists(Work / "out.pdf"));
 
     WriteText(Work / "out.pdf", "old");
     R = Render(F + " --strict --dpi 96 --pdf " + Quote(Work / "out.pdf"));
     EXPECT_EQ(R.Status, 1);
-    EXPECT_NE(ErrorLine(R).find("a warning is an error with --strict (Broken: expression '1 +'"), std::string::npos) << R.Err;
+    EXPECT_NE(ErrorLine(R).find("a warning is an error with --strict (Broken: expression '1 +'"), std::string::npos)
+        << R.Err;
     EXPECT_EQ(ReadText(Work / "out.pdf"), "old");
 
     // Warnings of the form's reading count too; a form without any renders under --strict.
@@ -234,7 +247,8 @@ TEST_F(RenderSafety, ExpressionErrorsAreWarningsAndStrictMakesThemErrors)
     EXPECT_EQ(Render(Clean + " --strict --ops " + Quote(Work / "ops.txt")).Status, 0);
     R = Render(WriteForm("unknown-root.dfm", "object F: TSomeForm\n" + Form() + "end\n") + " --strict --ops -");
     EXPECT_EQ(R.Status, 1);
-    EXPECT_NE(ErrorLine(R).find("a warning is an error with --strict (class TSomeForm is not registered"), std::string::npos)
+    EXPECT_NE(ErrorLine(R).find("a warning is an error with --strict (class TSomeForm is not registered"),
+              std::string::npos)
         << R.Err;
     EXPECT_EQ(R.Out, "");
 }
