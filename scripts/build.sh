@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${VELA_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=${VELA_BUILD_TYPE:-RelWithDebInfo} >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=${VELA_BUILD_TYPE:-RelWithDebInfo} -DVELA_WERROR=${VELA_WERROR:-OFF} >/dev/null
 cmake --build "$build" -j "${VELA_JOBS:-2}"

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 build=${VELA_SANITIZE_DIR:-build-sanitize}
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g" \
-  -DCMAKE_C_FLAGS_SANITIZE="-O1 -g" -DVELA_SANITIZE=ON -DVELA_FUZZ=ON -DVELA_BUILD_BENCH=OFF >/dev/null
+  -DCMAKE_C_FLAGS_SANITIZE="-O1 -g" -DVELA_SANITIZE=ON -DVELA_FUZZ=ON -DVELA_BUILD_BENCH=OFF \
+  -DVELA_WERROR=${VELA_WERROR:-OFF} >/dev/null
 cmake --build "$build" -j "${VELA_JOBS:-2}"
 source scripts/sanitizer-env.sh
 ctest --test-dir "$build" --output-on-failure -j 2
