@@ -12,6 +12,8 @@
 
 #include "QRPrinter.h"
 
+using namespace vela;
+
 namespace {
 
 using TClock = std::chrono::steady_clock;

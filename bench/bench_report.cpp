@@ -22,6 +22,8 @@
 
 #include "RenderReport.h"
 
+using namespace vela;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -20,6 +20,8 @@
 
 #include "DBTables.h"
 
+using namespace vela;
+
 namespace fs = std::filesystem;
 
 namespace {

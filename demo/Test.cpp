@@ -4,6 +4,12 @@
 #include "UFQR.h"
 #include "UReport.h"
 
+namespace vela {
+
+}  // namespace vela
+
+using namespace vela;
+
 int main()
 {
     Application->Initialize();

@@ -1,5 +1,7 @@
 #include "UFQR.h"
 
+namespace vela {
+
 TFQR* FQR = nullptr;
 
 const TClassInfo& TFQR::StaticClass()
@@ -46,3 +48,5 @@ void TFQR::Loaded()
     VelaDBText3 = &ComponentByName<TVelaDBText>("VelaDBText3");
     Table1 = &ComponentByName<TTable>("Table1");
 }
+
+}  // namespace vela

@@ -9,6 +9,8 @@
 #include "UVelaDBText.h"
 #include "UVelaSysPage.h"
 
+namespace vela {
+
 class TFQR : public TForm {
     VELA_CLASS(TFQR)
 public:
@@ -47,3 +49,5 @@ public:
 };
 
 extern TFQR* FQR;
+
+}  // namespace vela

@@ -2,6 +2,8 @@
 
 #include "UFQR.h"
 
+namespace vela {
+
 TFReport* FReport = nullptr;
 
 const TClassInfo& TFReport::StaticClass()
@@ -27,3 +29,5 @@ void TFReport::Button1Click(TObject*)
     Button1->SetEnabled(false);
     FQR->QR->Preview();
 }
+
+}  // namespace vela

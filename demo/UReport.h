@@ -4,6 +4,8 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 
+namespace vela {
+
 class TFReport : public TForm {
     VELA_CLASS(TFReport)
 public:
@@ -27,3 +29,5 @@ public:
 };
 
 extern TFReport* FReport;
+
+}  // namespace vela

@@ -1,5 +1,7 @@
 #include "UQuickRepVela.h"
 
+namespace vela {
+
 const TClassInfo& TQuickRepVela::StaticClass()
 {
     using T = TQuickRepVela;
@@ -37,3 +39,5 @@ void TQuickRepVela::Print()
     if (FMaxPage == 0 && FAutoCalcMaxPage) CalcMaxPage();
     TQuickRep::Print();
 }
+
+}  // namespace vela

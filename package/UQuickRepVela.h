@@ -5,6 +5,8 @@
 
 #include "QRReport.h"
 
+namespace vela {
+
 // Runs one invisible counting pass (a whole production whose pages are thrown away) before its
 // first Preview or Print, and keeps the number of pages as MaxPage. Preview and Print hide the
 // report library's: the counting pass runs only when they are called through a TQuickRepVela.
@@ -30,3 +32,5 @@ private:
     int32_t FMaxPage = 0;
     bool FAutoCalcMaxPage = true;
 };
+
+}  // namespace vela

@@ -2,6 +2,8 @@
 
 #include "DB.h"
 
+namespace vela {
+
 const TClassInfo& TVelaDBText::StaticClass()
 {
     using T = TVelaDBText;
@@ -46,3 +48,5 @@ void TVelaDBText::Print(int OffsetX, int OffsetY)
     // With no data set there is no text to place: the library's print, which prints nothing.
     PrintFramed(OffsetX, OffsetY, SavedColor, IsRepeated, Measure, DataSet() != nullptr);
 }
+
+}  // namespace vela

@@ -5,6 +5,8 @@
 #include "UVelaLabel.h"
 #include "Variants.h"
 
+namespace vela {
+
 // With NewValueOnly on, a print whose value equals the value the component last found new, on
 // the same page as its previous print, draws its text in the component's own background colour
 // (Color): only the background and the frame show. At the report's first record the remembered
@@ -26,3 +28,5 @@ private:
 
     Variant FLastValue;
 };
+
+}  // namespace vela

@@ -1,5 +1,7 @@
 #include "UVelaExpr.h"
 
+namespace vela {
+
 const TClassInfo& TVelaExpr::StaticClass()
 {
     using T = TVelaExpr;
@@ -66,3 +68,5 @@ void TVelaExpr::Print(int OffsetX, int OffsetY)
     };
     PrintFramed(OffsetX, OffsetY, SavedColor, IsRepeated, Measure);
 }
+
+}  // namespace vela

@@ -4,6 +4,8 @@
 
 #include "UVelaLabel.h"
 
+namespace vela {
+
 // With NewValueOnly on, a print whose result equals, in its own kind, the result the component
 // last found new, on the same page as its previous print, draws its text in the component's own
 // background colour (Color). Every print made while the report is at its first record shows its
@@ -28,3 +30,5 @@ private:
     TQREvResult FLastResult;
     bool FFirstRecord = false;
 };
+
+}  // namespace vela

@@ -2,6 +2,8 @@
 
 #include "QRPrinter.h"
 
+namespace vela {
+
 bool VelaTextNeedsFallback(const std::string& Text, int TextHeight, int TextWidth, int BoxHeight, int BoxWidth,
                            bool WordWrap)
 {
@@ -255,3 +257,5 @@ void TVelaLabel::Print(int OffsetX, int OffsetY)
                                 true};
     VelaFramedPrint(Parts, OffsetX, OffsetY);
 }
+
+}  // namespace vela

@@ -8,6 +8,8 @@
 #include "QRReport.h"
 #include "UVelaUtil.h"
 
+namespace vela {
+
 class TQRPrinter;
 
 // What a framed print measures of the text it places (printer pixels): its height th, and
@@ -191,3 +193,5 @@ private:
     TVAlignment FVAlignment = tvTop;
     bool FNewValueOnly = false;
 };
+
+}  // namespace vela

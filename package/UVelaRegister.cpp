@@ -6,6 +6,8 @@
 #include "UVelaLabel.h"
 #include "UVelaSysPage.h"
 
+namespace vela {
+
 void Register()
 {
     RegisterComponents("Vela", {&TQuickRepVela::StaticClass()});
@@ -14,3 +16,5 @@ void Register()
     RegisterComponents("Vela", {&TVelaDBText::StaticClass()});
     RegisterComponents("Vela", {&TVelaExpr::StaticClass()});
 }
+
+}  // namespace vela

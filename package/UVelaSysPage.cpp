@@ -2,6 +2,8 @@
 
 #include "UQuickRepVela.h"
 
+namespace vela {
+
 const TClassInfo& TVelaSysPage::StaticClass()
 {
     using T = TVelaSysPage;
@@ -58,3 +60,5 @@ void TVelaSysPage::Print(int OffsetX, int OffsetY)
     }
     SetCaption(Mask);
 }
+
+}  // namespace vela

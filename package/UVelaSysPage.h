@@ -5,6 +5,8 @@
 
 #include "UVelaLabel.h"
 
+namespace vela {
+
 // Its caption is a mask: the first "(Page)" is replaced by the number of the page being printed
 // and the first "(Pages)" by the report's total (MaxPage of a TQuickRepVela, 0 for any other
 // report), the markers found in any letter case. MaskPageNumber, when set, is the number format
@@ -27,3 +29,5 @@ public:
 private:
     std::string FMaskPageNumber;
 };
+
+}  // namespace vela

@@ -1,5 +1,7 @@
 #include "UVelaUtil.h"
 
+namespace vela {
+
 const TEnumInfo& VAlignmentInfo()
 {
     static const TEnumInfo Info{"TVAlignment", {"tvTop", "tvBottom", "tvCenter"}};
@@ -21,3 +23,5 @@ void CanvasLine(TCanvas& Canvas, int X1, int Y1, int X2, int Y2)
     Canvas.Brush().SetColor(OldColor);
     Canvas.Brush().SetStyle(OldStyle);
 }
+
+}  // namespace vela

@@ -6,6 +6,8 @@
 
 #include "Graphics.h"
 
+namespace vela {
+
 // Where a single line of text sits vertically inside a framed component's frame.
 enum TVAlignment : uint8_t {
     tvTop,     // at the inner top edge
@@ -19,3 +21,5 @@ const TEnumInfo& VAlignmentInfo();
 // from (X1, Y1) to (X2, Y2); any other side is the rectangle filled in the pen's colour, the
 // brush left as it was. The pen is never changed.
 void CanvasLine(TCanvas& Canvas, int X1, int Y1, int X2, int Y2);
+
+}  // namespace vela

@@ -2,6 +2,8 @@
 #include "Packages.h"
 #include "UVelaRegister.h"
 
+namespace vela {
+
 namespace {
 
 const char* const Requires[] = {"vela_report", "vela_db", "vela_graphics", "vela_rtl", nullptr};
@@ -11,15 +13,20 @@ const TPackageIdentity Identity = {static_cast<int>(sizeof(TPackageIdentity)), "
 
 }  // namespace
 
+}  // namespace vela
+
 extern "C" {
 
-__attribute__((visibility("default"))) const TPackageIdentity* VelaPackageIdentity(void) { return &Identity; }
+__attribute__((visibility("default"))) const vela::TPackageIdentity* VelaPackageIdentity(void)
+{
+    return &vela::Identity;
+}
 
 __attribute__((visibility("default"))) const char* VelaPackageRegister(void)
 {
     static std::string Message;
     try {
-        Register();
+        vela::Register();
         return nullptr;
     } catch (const std::exception& E) {
         Message = E.what();

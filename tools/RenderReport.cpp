@@ -16,6 +16,8 @@
 #include "UQuickRepVela.h"
 #include "UVelaRegister.h"
 
+namespace vela {
+
 namespace fs = std::filesystem;
 
 const TClassInfo& TFormContainer::StaticClass()
@@ -364,3 +366,5 @@ TRenderResult RenderReportFile(const std::string& FormFile, const TRenderOptions
         throw EDatabaseError(FormFile + ": " + E.Message());
     }
 }
+
+}  // namespace vela

@@ -14,6 +14,8 @@
 #include "QRPrinter.h"
 #include "QRReport.h"
 
+namespace vela {
+
 // A render that cannot be done; the message says what is wrong, for the user (one line).
 class ERenderError : public Exception {
     using Exception::Exception;
@@ -110,3 +112,5 @@ TRenderResult RenderReport(TCustomQuickRep& Report, const TRenderOptions& Option
 // All of it for a form file: registers the classes, checks the outputs, reads the form, finds
 // the report and renders it.
 TRenderResult RenderReportFile(const std::string& FormFile, const TRenderOptions& Options);
+
+}  // namespace vela

@@ -30,6 +30,8 @@
 
 #include "OutputFiles.h"
 
+namespace vela {
+
 namespace {
 
 const char* const LastNames[] = {
@@ -218,6 +220,10 @@ private:
 };
 
 }  // namespace
+
+}  // namespace vela
+
+using namespace vela;
 
 int main(int argc, char** argv)
 {

@@ -7,6 +7,12 @@
 
 #include "Packages.h"
 
+namespace vela {
+
+}  // namespace vela
+
+using namespace vela;
+
 int main(int argc, char** argv)
 {
     if (argc != 2 || std::string(argv[1]) == "--help") {

@@ -22,6 +22,8 @@
 
 #include "RenderReport.h"
 
+namespace vela {
+
 namespace {
 
 const char* const Usage =
@@ -130,6 +132,10 @@ void QtMessage(QtMsgType Type, const QMessageLogContext&, const QString& Message
 }
 
 }  // namespace
+
+}  // namespace vela
+
+using namespace vela;
 
 int main(int Argc, char** Argv)
 {

@@ -2,6 +2,8 @@
 
 #include "DateUtils.h"
 
+namespace vela {
+
 const TEnumInfo& TFieldTypeInfo()
 {
     static const TEnumInfo Info{
@@ -318,3 +320,5 @@ TField* TDataSet::FieldByName(const std::string& FieldName) const { return FFiel
 TField* TDataSet::FindField(const std::string& FieldName) const { return FFields.FindField(FieldName); }
 
 Variant TDataSet::GetFieldValue(const std::string& FieldName) const { return FieldByName(FieldName)->Value(); }
+
+}  // namespace vela

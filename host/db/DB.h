@@ -21,6 +21,8 @@
 #include "Classes.h"
 #include "Variants.h"
 
+namespace vela {
+
 enum TFieldType : uint8_t {
     ftUnknown,
     ftString,
@@ -207,3 +209,5 @@ private:
     int64_t FRecNo = 0;
     mutable int64_t FRecordCount = -1;
 };
+
+}  // namespace vela

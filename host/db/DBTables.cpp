@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+namespace vela {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -569,3 +571,5 @@ int64_t TTable::InternalRecordCount() const
         DatabaseError("Cannot count the records of table " + FCursor->Table + ": " + FCursor->Error());
     return sqlite3_column_int64(Count.Get(), 0);
 }
+
+}  // namespace vela

@@ -6,6 +6,8 @@
 
 #include "DB.h"
 
+namespace vela {
+
 // Opens a table by TableName and reads it forward through an SQLite cursor, so a table of any
 // size walks in bounded memory. The file is opened read-only.
 //
@@ -91,3 +93,5 @@ private:
     std::string FIndexName;
     std::unique_ptr<TCursor> FCursor;
 };
+
+}  // namespace vela

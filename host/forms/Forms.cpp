@@ -27,6 +27,8 @@
 #include "StdCtrls.h"
 #include "Streaming.h"
 
+namespace vela {
+
 // ---- stored forms ---------------------------------------------------------------------------
 
 namespace {
@@ -278,6 +280,8 @@ std::string ExceptionClassName(const std::exception& E)
     char* Demangled = abi::__cxa_demangle(Mangled, nullptr, nullptr, &Status);
     std::string Name = (Status == 0 && Demangled) ? Demangled : Mangled;
     std::free(Demangled);
+    // The class as the program names it: the library's own classes without their namespace.
+    if (Name.rfind("vela::", 0) == 0) Name.erase(0, 6);
     return Name;
 }
 
@@ -975,3 +979,5 @@ void RegisterFormsClasses()
 {
     RegisterClasses({&TForm::StaticClass(), &TLabel::StaticClass(), &TButton::StaticClass()});
 }
+
+}  // namespace vela

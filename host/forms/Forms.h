@@ -18,6 +18,8 @@
 #include "Classes.h"
 #include "Controls.h"
 
+namespace vela {
+
 namespace forms_detail {
 // The Qt side of a control (its widget); defined in FormsQt.h.
 struct TWidgetHandle;
@@ -294,3 +296,5 @@ void DoneApplication();
 
 // Registers TForm, TLabel and TButton with the form reader (Initialize does).
 void RegisterFormsClasses();
+
+}  // namespace vela

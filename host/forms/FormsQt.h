@@ -13,6 +13,8 @@
 
 #include "Forms.h"
 
+namespace vela {
+
 namespace forms_detail {
 
 struct TWidgetHandle {
@@ -72,3 +74,5 @@ private:
 void QuitWaitLoops();
 
 }  // namespace forms_qt
+
+}  // namespace vela

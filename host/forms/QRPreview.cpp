@@ -26,6 +26,8 @@
 #include "FormsQt.h"
 #include "GraphicsQt.h"
 
+namespace vela {
+
 namespace {
 
 // ---- hooks and the list of open previews ----------------------------------------------------
@@ -675,3 +677,5 @@ bool QRProgressShowing()
     const TProgressWatch& W = ProgressWatch();
     return W.Dialog && W.Dialog->isVisible();
 }
+
+}  // namespace vela

@@ -9,6 +9,8 @@
 #include "Forms.h"
 #include "QRReport.h"
 
+namespace vela {
+
 enum TQRZoomState : uint8_t {
     zsFitPage,   // the whole page fits the window
     zsFitWidth,  // the page's width fits the window
@@ -119,3 +121,5 @@ void InstallQRStandardPreview();
 void SetQRProgressDelay(int Milliseconds);
 // True while the progress window shows.
 bool QRProgressShowing();
+
+}  // namespace vela

@@ -10,6 +10,8 @@
 
 #include "FormsQt.h"
 
+namespace vela {
+
 // ---- TLabel ---------------------------------------------------------------------------------
 
 const TClassInfo& TLabel::StaticClass()
@@ -240,3 +242,5 @@ void TButton::UpdateWidget()
     B->setVisible(Visible());
     if (Parent()) UpdateTabOrder(*Parent());
 }
+
+}  // namespace vela

@@ -6,6 +6,8 @@
 #include "Forms.h"
 #include "QRLabels.h"  // TAlignment
 
+namespace vela {
+
 // A text on a form. With AutoSize (the default) its bounds follow the text in its font: the
 // widest line's width and the lines' height (with WordWrap, only the height, the width staying
 // as set). ShowAccelChar makes "&&" a single "&" and drops a single "&" (the accelerator marker).
@@ -86,3 +88,5 @@ private:
     bool FTabStop = true;
     bool FDefault = false;
 };
+
+}  // namespace vela

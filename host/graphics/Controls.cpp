@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vela {
+
 const TClassInfo& TControl::StaticClass()
 {
     using T = TControl;
@@ -147,3 +149,5 @@ void TControl::Invalidate()
 }
 
 void TControl::Paint(TCanvas&) {}
+
+}  // namespace vela

@@ -8,6 +8,8 @@
 #include "Classes.h"
 #include "Graphics.h"
 
+namespace vela {
+
 // How far design bounds reach: each of Left, Top, Width and Height lies within ±MaxDesignBound
 // pixels (about 277 m at 96 dpi), so that sums of a few of them cannot overflow.
 constexpr int MaxDesignBound = 1 << 20;
@@ -89,3 +91,5 @@ private:
     int FInvalidateCount = 0;
     std::function<void(TControl*)> FInvalidateHook;
 };
+
+}  // namespace vela

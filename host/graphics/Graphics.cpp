@@ -15,6 +15,8 @@
 #include "GraphicsQt.h"
 #include "RecordedPage.h"
 
+namespace vela {
+
 TRect IntersectRect(const TRect& A, const TRect& B)
 {
     TRect R{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right), std::min(A.Bottom, B.Bottom)};
@@ -762,3 +764,5 @@ void TCanvas::AddText(const TRect* Clip, int X, int Y, const std::string& Text)
 void TCanvas::TextOut(int X, int Y, const std::string& Text) { AddText(nullptr, X, Y, Text); }
 
 void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) { AddText(&R, X, Y, Text); }
+
+}  // namespace vela

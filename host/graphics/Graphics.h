@@ -14,6 +14,8 @@
 
 #include "Classes.h"
 
+namespace vela {
+
 // ---- geometry -------------------------------------------------------------------------------
 
 struct TPoint {
@@ -369,3 +371,5 @@ private:
     TRect FClip;
     std::unique_ptr<TStyleCache> FCache;
 };
+
+}  // namespace vela

@@ -15,6 +15,8 @@
 #include "Graphics.h"
 #include "RecordedPage.h"
 
+namespace vela {
+
 namespace graphics_qt {
 
 // Makes sure a QGuiApplication exists before fonts or paint devices are used: uses the running
@@ -67,3 +69,5 @@ struct TFontFace {
 const TFontFace& FontFace(const std::string& Name, TFontStyles Style);
 
 }  // namespace graphics_detail
+
+}  // namespace vela

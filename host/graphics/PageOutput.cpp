@@ -22,6 +22,8 @@
 
 #include "GraphicsQt.h"
 
+namespace vela {
+
 namespace fs = std::filesystem;
 
 // ---- replay ---------------------------------------------------------------------------------
@@ -783,3 +785,5 @@ void PrintPages(TPageSpan Pages, const TPrintOptions& Options)
     if (!Painter.end()) throw EPrinterError("Printing on " + Where + " failed");
     Files.Commit();
 }
+
+}  // namespace vela

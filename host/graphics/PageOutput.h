@@ -14,6 +14,8 @@
 
 #include "OutputFiles.h"
 #include "RecordedPage.h"
+
+namespace vela {
 // Printing failed (no such printer, no printer at all, bad options), or a printer object was
 // used wrongly.
 class EPrinterError : public Exception {
@@ -87,3 +89,5 @@ void SetPrintSpooler(TPrintSpooler Spooler);
 // there is none).
 std::vector<std::string> PrinterNames();
 std::string DefaultPrinterName();
+
+}  // namespace vela

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <sstream>
 
+namespace vela {
+
 // ---- style table ----------------------------------------------------------------------------
 
 TPageStyles::TPageStyles()
@@ -225,3 +227,5 @@ std::string TRecordedPage::OpsText(int Number) const
     WriteOps(S, Number);
     return S.str();
 }
+
+}  // namespace vela

@@ -14,6 +14,8 @@
 
 #include "Graphics.h"
 
+namespace vela {
+
 // The pen, brush and font of an operation. Colours are resolved ($00BBGGRR, no system colours);
 // a pen or brush of colour clNone is recorded with the clear style.
 struct TPenState {
@@ -141,3 +143,5 @@ private:
 std::string EscapeOpText(std::string_view Text);
 const char* PenStyleName(TPenStyle Style);
 const char* BrushStyleName(TBrushStyle Style);
+
+}  // namespace vela

@@ -6,6 +6,8 @@
 #include "QRPrinter.h"
 #include "QRReport.h"
 
+namespace vela {
+
 const TEnumInfo& BandTypeInfo()
 {
     static const TEnumInfo Info{"TQRBandType",
@@ -215,3 +217,5 @@ TQREvResult TQRGroup::GroupValue()
             Report->Warning(*this, "group expression '" + FExpression + "' gives an error: " + R.StrResult);
     return R;
 }
+
+}  // namespace vela

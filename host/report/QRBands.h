@@ -6,6 +6,8 @@
 #include "QREvaluator.h"
 #include "QRPrintable.h"
 
+namespace vela {
+
 enum TQRBandType : uint8_t {
     rbTitle,
     rbPageHeader,
@@ -113,3 +115,5 @@ private:
     TQRCustomBand* FFooterBand = nullptr;
     TQREvaluator FEvaluator;
 };
+
+}  // namespace vela

@@ -9,6 +9,8 @@
 
 #include "SysUtils.h"
 
+namespace vela {
+
 // ---- results --------------------------------------------------------------------------------
 
 TQREvResult TQREvResult::Int(int32_t V)
@@ -956,3 +958,5 @@ void TQREvaluator::Reset()
 }
 
 bool TQREvaluator::HasAggregates() const { return FProgram && !FProgram->Aggregates.empty(); }
+
+}  // namespace vela

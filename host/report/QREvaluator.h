@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace vela {
+
 // The kinds of a result, in this order.
 enum TQREvResultType : uint8_t { resInt, resDouble, resString, resBool, resError };
 
@@ -83,3 +85,5 @@ private:
     mutable std::vector<TQREvResult> FStack;
     mutable size_t FStackTop = 0;
 };
+
+}  // namespace vela

@@ -7,6 +7,8 @@
 #include "QRPrinter.h"
 #include "QRReport.h"
 
+namespace vela {
+
 // ---- enumerations ---------------------------------------------------------------------------
 
 const TEnumInfo& AlignmentInfo()
@@ -542,3 +544,5 @@ void TQRShape::Print(int OffsetX, int OffsetY)
 }
 
 void TQRShape::Paint(TCanvas& Canvas) { Draw(Canvas, Rect(0, 0, Width(), Height()), std::max(1, FPen.Width())); }
+
+}  // namespace vela

@@ -9,6 +9,8 @@
 #include "QREvaluator.h"
 #include "QRPrintable.h"
 
+namespace vela {
+
 class TDataSet;
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
@@ -224,3 +226,5 @@ private:
     TPen FPen;
     TBrush FBrush;
 };
+
+}  // namespace vela

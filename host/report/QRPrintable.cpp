@@ -6,6 +6,8 @@
 #include "QRPrinter.h"
 #include "QRReport.h"
 
+namespace vela {
+
 // ---- TQRFrame -------------------------------------------------------------------------------
 
 const TClassInfo& TQRFrame::StaticClass()
@@ -232,3 +234,5 @@ void TQRPrintable::Print(int OffsetX, int OffsetY)
     if (!P || !Enabled()) return;
     FFrame.PaintSides(*P->Canvas(), PrintBox(OffsetX, OffsetY, FSize.Height()), P->Resolution());
 }
+
+}  // namespace vela

@@ -6,6 +6,8 @@
 
 #include "Controls.h"
 
+namespace vela {
+
 class TCustomQuickRep;
 class TQRCustomBand;
 class TQRPrinter;
@@ -152,3 +154,5 @@ private:
     bool FTransparent = false;
     bool FAlignToBand = false;
 };
+
+}  // namespace vela

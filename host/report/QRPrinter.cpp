@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+namespace vela {
+
 TQRPrinter::TQRPrinter()
     : FStyles(std::make_shared<TPageStyles>()), FCanvas(std::make_unique<TCanvas>(DefaultResolution))
 {
@@ -109,7 +111,7 @@ void TQRPrinter::ExportPdf(TOutputFiles& Files, const std::string& FileName, TPa
     const auto Pages = Select(Range, First);
     TPdfOptions Options;
     Options.Title = FTitle;
-    ::ExportPdf(Pages, Files, FileName, Options);
+    vela::ExportPdf(Pages, Files, FileName, Options);
 }
 
 std::vector<std::string> TQRPrinter::ExportPng(TOutputFiles& Files, const std::string& Target, int Dpi,
@@ -117,21 +119,21 @@ std::vector<std::string> TQRPrinter::ExportPng(TOutputFiles& Files, const std::s
 {
     int First = 1;
     const auto Pages = Select(Range, First);
-    return ::ExportPng(Pages, Files, Target, First, Dpi);
+    return vela::ExportPng(Pages, Files, Target, First, Dpi);
 }
 
 std::vector<std::string> TQRPrinter::ExportSvg(TOutputFiles& Files, const std::string& Target, TPageRange Range) const
 {
     int First = 1;
     const auto Pages = Select(Range, First);
-    return ::ExportSvg(Pages, Files, Target, First);
+    return vela::ExportSvg(Pages, Files, Target, First);
 }
 
 void TQRPrinter::ExportOps(std::ostream& Out, TPageRange Range) const
 {
     int First = 1;
     const auto Pages = Select(Range, First);
-    ::WriteOps(Pages, Out, First);
+    vela::WriteOps(Pages, Out, First);
 }
 
 std::string TQRPrinter::OpsText(TPageRange Range) const
@@ -145,7 +147,7 @@ void TQRPrinter::Print(const TPrintOptions& Options, TPageRange Range) const
 {
     int First = 1;
     const auto Pages = Select(Range, First);
-    ::PrintPages(Pages, Options);
+    vela::PrintPages(Pages, Options);
 }
 
 void TQRPrinter::Print(const TQRPrintJob& Job, TOutputFiles* Files) const
@@ -157,3 +159,5 @@ void TQRPrinter::Print(const TQRPrintJob& Job, TOutputFiles* Files) const
     else
         ExportPdf(Job.Options.OutputFile, Job.Pages);
 }
+
+}  // namespace vela

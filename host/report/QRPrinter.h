@@ -10,6 +10,8 @@
 #include "PageOutput.h"
 #include "RecordedPage.h"
 
+namespace vela {
+
 // Pages First..Last, numbered from 1; Last 0 means the last page.
 struct TPageRange {
     int First = 1;
@@ -107,3 +109,5 @@ private:
     std::vector<std::unique_ptr<TRecordedPage>> FPages;
     std::unique_ptr<TCanvas> FCanvas;
 };
+
+}  // namespace vela

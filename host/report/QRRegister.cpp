@@ -4,6 +4,8 @@
 #include "QRLabels.h"
 #include "QRReport.h"
 
+namespace vela {
+
 void RegisterReportClasses()
 {
     RegisterClasses({&TQuickRep::StaticClass(), &TQRBand::StaticClass(), &TQRChildBand::StaticClass(),
@@ -11,3 +13,5 @@ void RegisterReportClasses()
                      &TQRExpr::StaticClass(), &TQRSysData::StaticClass(), &TQRShape::StaticClass(),
                      &TTable::StaticClass()});
 }
+
+}  // namespace vela

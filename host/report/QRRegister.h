@@ -4,4 +4,8 @@
 
 // Registers TQuickRep, the bands, the printables and TTable with the form reader. Registering
 // twice does nothing. Nothing is registered before a program calls this.
+
+namespace vela {
 void RegisterReportClasses();
+
+}  // namespace vela

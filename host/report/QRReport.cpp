@@ -7,6 +7,8 @@
 #include "DB.h"
 #include "QRLabels.h"
 
+namespace vela {
+
 // ---- enumerations ---------------------------------------------------------------------------
 
 const TEnumInfo& PaperSizeInfo()
@@ -750,3 +752,5 @@ const TClassInfo& TQuickRep::StaticClass()
     static const TClassInfo Info = TClassBuilder<TQuickRep>("TQuickRep", &TCustomQuickRep::StaticClass()).Creatable();
     return Info;
 }
+
+}  // namespace vela

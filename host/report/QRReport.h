@@ -13,6 +13,8 @@
 #include "QRPrinter.h"
 #include "Variants.h"
 
+namespace vela {
+
 class TDataSet;
 class TQRGroup;
 
@@ -289,3 +291,5 @@ class TQuickRep : public TCustomQuickRep {
 public:
     explicit TQuickRep(TComponent* AOwner) : TCustomQuickRep(AOwner) {}
 };
+
+}  // namespace vela

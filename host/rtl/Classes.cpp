@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace vela {
+
 // ---- TObject, TPersistent -------------------------------------------------------------------
 
 const TClassInfo& TObject::StaticClass()
@@ -314,3 +316,5 @@ void UnRegisterPaletteClass(const TClassInfo& Class)
     Pages.erase(std::remove_if(Pages.begin(), Pages.end(), [](const TPalettePage& P) { return P.Classes.empty(); }),
                 Pages.end());
 }
+
+}  // namespace vela

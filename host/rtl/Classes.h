@@ -12,6 +12,8 @@
 #include "SysUtils.h"
 #include "TypInfo.h"
 
+namespace vela {
+
 // Root of the class hierarchy.
 class TObject {
 public:
@@ -199,3 +201,5 @@ std::vector<TPalettePage> PalettePages();
 // Takes a class off the palette (and its page, when that becomes empty); the class registry is
 // not changed.
 void UnRegisterPaletteClass(const TClassInfo& Class);
+
+}  // namespace vela

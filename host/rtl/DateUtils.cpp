@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace vela {
+
 namespace {
 
 const char* const MonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
@@ -115,3 +117,5 @@ std::string FormatDateTime(const std::string& Format, TDateTime Value)
     }
     return Out;
 }
+
+}  // namespace vela

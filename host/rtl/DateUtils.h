@@ -5,6 +5,8 @@
 
 #include "Variants.h"
 
+namespace vela {
+
 // Formats a date and time by a pattern. Specifiers (letters in any case):
 //   yyyy  year, four digits          yy  year, last two digits
 //   mmmm  month name (January)       mmm month abbreviation (Jan)
@@ -22,3 +24,5 @@
 // DateTimeToStr(Value), and so does a value outside the calendar (its raw number). Names are English. Never throws for
 // a malformed format: an unterminated quote runs to the end of the format.
 std::string FormatDateTime(const std::string& Format, TDateTime Value);
+
+}  // namespace vela

@@ -11,6 +11,8 @@
 #include <ostream>
 #include <random>
 
+namespace vela {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -304,3 +306,5 @@ void SaveFileBytes(const std::string& FileName, const std::string& Bytes)
     }
     Files.Commit();
 }
+
+}  // namespace vela

@@ -9,6 +9,8 @@
 
 #include "SysUtils.h"
 
+namespace vela {
+
 // A file could not be written; the message names the file (and the system's reason).
 class EOutputError : public EOSError {
     using EOSError::EOSError;
@@ -64,3 +66,5 @@ private:
 // Writes a whole file through TOutputFiles. EOutputError naming the file on failure; the file is
 // then as it was.
 void SaveFileBytes(const std::string& FileName, const std::string& Bytes);
+
+}  // namespace vela

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <algorithm>
 
+namespace vela {
+
 namespace {
 
 std::vector<const TClassInfo*> PaletteClasses()
@@ -55,3 +57,5 @@ void TPackage::Register()
         if (std::find(Before.begin(), Before.end(), C) == Before.end()) FRegistered.push_back(C);
     if (Error) throw EPackageError("Package " + FInfo.Name + ": " + Error);
 }
+
+}  // namespace vela

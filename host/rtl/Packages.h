@@ -12,8 +12,10 @@
 
 #include "Classes.h"
 
-extern "C" {
-// A package's identity as its library reports it. Requires is a list ended by nullptr.
+namespace vela {
+
+// A package's identity as its library reports it (a plain C structure, the same in every
+// library). Requires is a list ended by nullptr.
 struct TPackageIdentity {
     int StructSize;  // sizeof(TPackageIdentity) of the library that filled it in
     const char* Name;
@@ -21,6 +23,7 @@ struct TPackageIdentity {
     const char* Version;
     const char* const* Requires;
 };
+extern "C" {
 typedef const TPackageIdentity* (*TPackageIdentityFunc)(void);
 typedef const char* (*TPackageRegisterFunc)(void);
 }
@@ -64,3 +67,5 @@ private:
     bool FRegisterCalled = false;
     std::vector<const TClassInfo*> FRegistered;
 };
+
+}  // namespace vela

@@ -10,6 +10,8 @@
 
 #include "OutputFiles.h"
 
+namespace vela {
+
 namespace {
 
 // ---- lexer ----------------------------------------------------------------------------------
@@ -1037,3 +1039,5 @@ std::string LoadFileText(const std::string& FileName)
 }
 
 void SaveFileText(const std::string& FileName, const std::string& Text) { SaveFileBytes(FileName, Text); }
+
+}  // namespace vela

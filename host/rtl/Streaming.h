@@ -19,6 +19,8 @@
 
 #include "Classes.h"
 
+namespace vela {
+
 // How deep objects, lists and collections may nest in a form: deeper nesting is a read error
 // (a form a designer writes nests a few levels; this bound keeps a damaged or hostile file from
 // exhausting the stack).
@@ -65,3 +67,5 @@ std::string LoadFileText(const std::string& FileName);
 // Writes a whole file safely (SaveFileBytes of OutputFiles.h: a symbolic link stays a link, a
 // device is written into); EOSError naming the file on failure, and the file is as it was then.
 void SaveFileText(const std::string& FileName, const std::string& Text);
+
+}  // namespace vela

@@ -14,6 +14,8 @@
 #include <limits>
 #include <vector>
 
+namespace vela {
+
 namespace {
 
 constexpr int SignificantDigits = 15;
@@ -532,3 +534,5 @@ int64_t Trunc(long double Value) { return ToInt64(std::trunc(Value), Value); }
 
 // Same range rule as Trunc.
 int64_t Round(long double Value) { return ToInt64(std::round(Value), Value); }
+
+}  // namespace vela

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace vela {
+
 // Base of every error the host layer raises. Message is UTF-8.
 class Exception : public std::runtime_error {
 public:
@@ -67,3 +69,5 @@ std::string Trim(const std::string& S);
 int64_t Trunc(long double Value);
 // Rounds to the nearest integer, halves away from zero.
 int64_t Round(long double Value);
+
+}  // namespace vela

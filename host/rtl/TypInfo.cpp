@@ -2,6 +2,8 @@
 
 #include "Classes.h"
 
+namespace vela {
+
 int TEnumInfo::IndexOf(const std::string& ValueName) const
 {
     for (size_t I = 0; I < Values.size(); ++I)
@@ -119,3 +121,5 @@ void SetPropValue(TPersistent& Instance, const std::string& Path, const TPropVal
     if (!P.Set) throw EComponentError("Property '" + Path + "' is read-only");
     P.Set(*Holder, Value);
 }
+
+}  // namespace vela

@@ -19,6 +19,8 @@
 
 #include "SysUtils.h"
 
+namespace vela {
+
 class TPersistent;
 class TComponent;
 class TClassInfo;
@@ -122,11 +124,11 @@ public:
 };
 
 // Declares the class-information members of a streamable class.
-#define VELA_CLASS(ClassName_)                                             \
-public:                                                                    \
-    static const TClassInfo& StaticClass();                                \
-    const TClassInfo& ClassType() const override { return StaticClass(); } \
-                                                                           \
+#define VELA_CLASS(ClassName_)                                                     \
+public:                                                                            \
+    static const ::vela::TClassInfo& StaticClass();                                \
+    const ::vela::TClassInfo& ClassType() const override { return StaticClass(); } \
+                                                                                   \
 private:
 
 // ---- building class information -------------------------------------------------------------
@@ -412,3 +414,5 @@ private:
 const TPropInfo& FindPropPath(TPersistent& Root, const std::string& Path, TPersistent*& Holder);
 TPropValue GetPropValue(TPersistent& Instance, const std::string& Path);
 void SetPropValue(TPersistent& Instance, const std::string& Path, const TPropValue& Value);
+
+}  // namespace vela

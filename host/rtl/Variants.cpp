@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+namespace vela {
+
 Currency Currency::FromDouble(long double V)
 {
     const long double Scaled = V * 10000.0L;
@@ -285,3 +287,5 @@ TDateTime StrToDateTime(const std::string& Text)
     if (S.size() >= 4 && S.find(':') != std::string::npos) return ParseTime(S.c_str());
     return Fail();
 }
+
+}  // namespace vela

@@ -7,6 +7,8 @@
 
 #include "SysUtils.h"
 
+namespace vela {
+
 // Days since 1899-12-30, the time of day as the fraction.
 using TDateTime = double;
 
@@ -82,3 +84,5 @@ std::string TimeToStr(TDateTime D);      // hh:nn:ss
 std::string DateTimeToStr(TDateTime D);  // yyyy-mm-dd hh:nn:ss, or the date alone at midnight
 // Parses "yyyy-mm-dd", "hh:nn[:ss[.zzz]]" and "yyyy-mm-dd[ T]hh:nn[:ss[.zzz]]"; EConvertError otherwise.
 TDateTime StrToDateTime(const std::string& S);
+
+}  // namespace vela

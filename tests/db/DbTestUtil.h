@@ -13,6 +13,8 @@
 #include "DBTables.h"
 #include "Streaming.h"
 
+namespace vela {
+
 namespace dbtest {
 
 namespace fs = std::filesystem;
@@ -99,3 +101,5 @@ inline void RegisterDbTestClasses()
 }
 
 }  // namespace dbtest
+
+}  // namespace vela

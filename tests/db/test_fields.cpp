@@ -3,6 +3,8 @@
 
 #include "DbTestUtil.h"
 
+using namespace vela;
+
 namespace {
 
 using namespace dbtest;

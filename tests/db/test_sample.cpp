@@ -9,6 +9,8 @@
 
 #include "DbTestUtil.h"
 
+using namespace vela;
+
 namespace {
 
 using namespace dbtest;

@@ -5,6 +5,8 @@
 
 #include "DbTestUtil.h"
 
+using namespace vela;
+
 namespace {
 
 using namespace dbtest;

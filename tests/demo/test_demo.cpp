@@ -21,6 +21,8 @@
 #include "UFQR.h"
 #include "UReport.h"
 
+using namespace vela;
+
 namespace {
 
 long double Px(int Pixels) { return Pixels * 254.0L / 96.0L; }

@@ -19,6 +19,8 @@
 #include "QRReport.h"
 #include "StdCtrls.h"
 
+namespace vela {
+
 namespace formstest {
 
 namespace fs = std::filesystem;
@@ -103,3 +105,5 @@ protected:
 };
 
 }  // namespace formstest
+
+}  // namespace vela

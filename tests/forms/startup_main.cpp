@@ -8,6 +8,8 @@
 #include "QRRegister.h"
 #include "StdCtrls.h"
 
+using namespace vela;
+
 class TFStartMain : public TForm {
     VELA_CLASS(TFStartMain)
 public:

@@ -9,6 +9,8 @@
 #include "Forms.h"
 #include "QRRegister.h"
 
+using namespace vela;
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);

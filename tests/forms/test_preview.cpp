@@ -16,6 +16,8 @@
 #include "Streaming.h"
 #include "TestForms.h"
 
+using namespace vela;
+
 using namespace formstest;
 
 namespace {

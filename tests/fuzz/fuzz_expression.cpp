@@ -9,6 +9,8 @@
 #include "QRLabels.h"
 #include "QRReport.h"
 
+using namespace vela;
+
 namespace {
 
 struct TRig {

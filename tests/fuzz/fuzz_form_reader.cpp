@@ -5,6 +5,8 @@
 #include "RenderReport.h"
 #include "Streaming.h"
 
+using namespace vela;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     RegisterRenderClasses();

@@ -7,6 +7,8 @@
 #include "FuzzSupport.h"
 #include "SysUtils.h"
 
+using namespace vela;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     // The first eight bytes are the value (a double, any bit pattern); the rest is the format.

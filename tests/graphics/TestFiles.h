@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+namespace vela {
+
 // A fresh folder, removed with everything in it afterwards.
 class TTempDir {
 public:
@@ -60,3 +62,5 @@ inline bool HaveTool(const std::string& Name)
     RunTool("command -v " + Name, Status);
     return Status == 0;
 }
+
+}  // namespace vela

@@ -11,6 +11,8 @@
 #include "PageOutput.h"
 #include "RecordedPage.h"
 
+using namespace vela;
+
 namespace {
 
 std::vector<std::string> Lines(const std::string& Text)

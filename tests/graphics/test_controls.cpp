@@ -4,6 +4,8 @@
 #include "Controls.h"
 #include "Streaming.h"
 
+using namespace vela;
+
 namespace {
 
 TControl* MakeControl(TComponent* Owner, const std::string& Name, TControl* Parent)

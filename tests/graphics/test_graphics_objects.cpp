@@ -5,6 +5,8 @@
 #include "Graphics.h"
 #include "Streaming.h"
 
+using namespace vela;
+
 namespace {
 
 TEST(Colors, NamedColoursHaveTheirRGBValues)

@@ -14,6 +14,8 @@
 #include "PageOutput.h"
 #include "TestFiles.h"
 
+using namespace vela;
+
 namespace {
 
 // 100 x 150 mm at 254 dpi: 1000 x 1500 pixels, one pixel a tenth of a millimetre.

@@ -7,6 +7,8 @@
 #include "UVelaRegister.h"
 #include "UVelaSysPage.h"
 
+using namespace vela;
+
 namespace {
 
 const TClassInfo* const PackageClasses[] = {&TQuickRepVela::StaticClass(), &TVelaLabel::StaticClass(),

@@ -5,6 +5,8 @@
 #include "UVelaDBText.h"
 #include "UVelaExpr.h"
 
+using namespace vela;
+
 namespace {
 
 // Framed data texts that note the font colour their text is drawn in at each print (the

@@ -6,6 +6,8 @@
 #include "Streaming.h"
 #include "UVelaLabel.h"
 
+using namespace vela;
+
 namespace {
 
 std::string Text(int X, int Y, int W, int H, const std::string& S, int CL, int CT, int CR, int CB)

@@ -5,6 +5,8 @@
 #include "UQuickRepVela.h"
 #include "UVelaSysPage.h"
 
+using namespace vela;
+
 namespace {
 
 // A TQuickRepVela over a table of Rows numbers, one detail band per record, 20 records a page,

@@ -3,6 +3,8 @@
 #include "RecordedPage.h"
 #include "UVelaUtil.h"
 
+using namespace vela;
+
 namespace {
 
 struct TLineCase {

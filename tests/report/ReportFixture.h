@@ -15,6 +15,8 @@
 #include "QRReport.h"
 #include "TestFiles.h"
 
+namespace vela {
+
 // Runs SQL on a database file (created when missing); the test fails on an error.
 inline void ExecSql(const std::string& File, const std::string& Sql)
 {
@@ -103,3 +105,5 @@ struct TReportRig {
         return *Report->QRPrinter();
     }
 };
+
+}  // namespace vela

@@ -5,6 +5,8 @@
 #include "QREvaluator.h"
 #include "SysUtils.h"
 
+using namespace vela;
+
 namespace {
 
 struct TCase {

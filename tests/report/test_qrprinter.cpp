@@ -9,6 +9,8 @@
 #include "QRPrinter.h"
 #include "TestFiles.h"
 
+using namespace vela;
+
 namespace {
 
 TEST(QRPrinter, ConversionsRoundHalvesAwayFromZero)

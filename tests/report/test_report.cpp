@@ -6,6 +6,8 @@
 #include "ReportFixture.h"
 #include "Streaming.h"
 
+using namespace vela;
+
 namespace {
 
 std::string Fmt(const char* Format, int A, int B, int C, int D)

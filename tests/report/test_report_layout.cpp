@@ -2,6 +2,8 @@
 
 #include "ReportFixture.h"
 
+using namespace vela;
+
 namespace {
 
 // The top of each text on a page, in order, with the text.

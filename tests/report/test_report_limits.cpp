@@ -7,6 +7,8 @@
 #include "ReportFixture.h"
 #include "Streaming.h"
 
+using namespace vela;
+
 namespace {
 
 TEST(PageSetup, PaperSidesLieBetweenTenMillimetresAndTwoHundredInches)

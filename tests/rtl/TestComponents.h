@@ -6,6 +6,8 @@
 
 #include "Classes.h"
 
+namespace vela {
+
 enum class TShade : uint8_t { shLight, shMedium, shDark };
 enum TStyleBit { stBold, stItalic, stUnderline };
 
@@ -228,3 +230,5 @@ inline void RegisterTestClasses()
 {
     RegisterClasses({&TTestThing::StaticClass(), &TTestBox::StaticClass(), &TTestForm::StaticClass()});
 }
+
+}  // namespace vela

@@ -3,6 +3,8 @@
 #include "Classes.h"
 #include "TestComponents.h"
 
+using namespace vela;
+
 namespace {
 
 TEST(Components, OwnerFreesWhatItOwnsAndKeepsCreationOrder)

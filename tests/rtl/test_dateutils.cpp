@@ -4,6 +4,8 @@
 
 #include "DateUtils.h"
 
+using namespace vela;
+
 namespace {
 
 struct TFormatCase {

@@ -10,6 +10,8 @@
 
 #include "OutputFiles.h"
 
+using namespace vela;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -5,6 +5,8 @@
 #include "Streaming.h"
 #include "TestComponents.h"
 
+using namespace vela;
+
 namespace {
 
 class FormFiles : public ::testing::Test {

@@ -2,6 +2,8 @@
 
 #include "Variants.h"
 
+using namespace vela;
+
 namespace {
 
 struct TEqualityCase {

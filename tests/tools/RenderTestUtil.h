@@ -15,6 +15,8 @@
 
 #include "TestFiles.h"
 
+namespace vela {
+
 inline std::string FormPath(const std::string& Name) { return std::string(VELA_FORMS_DIR) + "/" + Name; }
 
 inline std::string ReadText(const std::string& File)
@@ -77,3 +79,5 @@ inline TRun RunRender(const std::string& Args, const TTempDir& Work)
 }
 
 inline std::string Quote(const std::string& S) { return "'" + S + "'"; }
+
+}  // namespace vela

@@ -7,6 +7,8 @@
 #include "RenderTestUtil.h"
 #include "UQuickRepVela.h"
 
+using namespace vela;
+
 namespace {
 
 class RenderLibrary : public ::testing::Test {

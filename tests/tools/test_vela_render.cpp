@@ -4,6 +4,8 @@
 
 #include "RenderTestUtil.h"
 
+using namespace vela;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -8,6 +8,8 @@
 
 #include "RenderTestUtil.h"
 
+using namespace vela;
+
 namespace {
 
 namespace fs = std::filesystem;
