@@ -398,18 +398,20 @@ std::vector<std::string> PageFileNames(const std::string& Target, const std::str
             Names.push_back(Numbered(Target, P, Length, std::min(Width, 20), N));
         return Names;
     }
-    std::error_code Ec;
-    if ((!Target.empty() && Target.back() == '/') || fs::is_directory(Target, Ec)) {
-        const std::string Folder = Target.empty() || Target.back() == '/' ? Target : Target + "/";
+    if (Target == "-") return std::vector<std::string>(static_cast<size_t>(std::max(Count, 0)), Target);
+    auto Number = [&](const std::string& Before, const std::string& After) {
         for (int N = FirstNumber; N < FirstNumber + Count; ++N)
-            Names.push_back(Numbered(Folder + "page-%d." + Extension, Folder.size() + 5, 2, Digits, N));
+            Names.push_back(Numbered(Before + "%d" + After, Before.size(), 2, Digits, N));
+    };
+    std::error_code Ec;
+    const fs::path Path(Target);
+    if (Target.empty() || Target.back() == '/' || fs::is_directory(Target, Ec) || !Path.has_extension()) {
+        const std::string Folder = Target.empty() || Target.back() == '/' ? Target : Target + "/";
+        Number(Folder + "page-", "." + Extension);
         return Names;
     }
     if (Count == 1) return {Target};
-    const fs::path Path(Target);
-    const std::string Stem = (Path.parent_path() / Path.stem()).string();
-    const std::string Ext = Path.has_extension() ? Path.extension().string() : "." + Extension;
-    for (int N = FirstNumber; N < FirstNumber + Count; ++N) Names.push_back(Stem + "-" + std::to_string(N) + Ext);
+    Number((Path.parent_path() / Path.stem()).string() + "-", Path.extension().string());
     return Names;
 }
 

@@ -35,12 +35,15 @@ struct TPdfOptions {
 void ExportPdf(TPageSpan Pages, const std::string& FileName, const TPdfOptions& Options = {});
 void ExportPdf(TPageSpan Pages, TOutputFiles& Files, const std::string& FileName, const TPdfOptions& Options = {});
 
-// The files the PNG and SVG exporters write for Count pages numbered from FirstNumber, by Target:
+// The files the PNG and SVG exporters write for Count pages numbered from FirstNumber, by Target
+// (the same for every caller: the API, vela-render, the preview's Save):
 //  - a name with a printf number in it ("out/p%03d.png", "%d"): that pattern, per page number;
-//  - an existing folder, or a name ending in '/': "page-001.png" ... in that folder (at least
-//    three digits, more when the page numbers need them);
-//  - any other name: that file for a single page; for several pages the page number is put
-//    before the extension ("report.png" -> "report-1.png", "report-2.png", ...).
+//  - an existing folder, a name ending in '/', or a name without an extension ("out/png"):
+//    "page-001.png" ... in that folder (made when missing);
+//  - a file name with an extension: that file for a single page; for several pages the page
+//    number is put before the extension ("report.png" -> "report-001.png", "report-002.png");
+//  - "-", standard output: one page.
+// Numbers have at least three digits, more when the page numbers need them.
 std::vector<std::string> PageFileNames(const std::string& Target, const std::string& Extension, int FirstNumber,
                                        int Count);
 // Whether a target holds a printf page number.

@@ -306,9 +306,9 @@ TEST_F(PreviewTest, SaveWritesThePagesShown)
     P->SaveToFile((Dir / "r.pdf").string());
     EXPECT_EQ(PdfPageCount(Dir / "r.pdf"), 2);
     P->SaveToFile((Dir / "r.png").string());
-    EXPECT_EQ(QImageReader(QString::fromStdString((Dir / "r-2.png").string())).size(), QSize(4961, 7016));
+    EXPECT_EQ(QImageReader(QString::fromStdString((Dir / "r-002.png").string())).size(), QSize(4961, 7016));
     P->SaveToFile((Dir / "r.SVG").string());
-    EXPECT_TRUE(fs::exists(Dir / "r-1.SVG") && fs::exists(Dir / "r-2.SVG"));
+    EXPECT_TRUE(fs::exists(Dir / "r-001.SVG") && fs::exists(Dir / "r-002.SVG"));
     try {
         P->SaveToFile((Dir / "r.doc").string());
         ADD_FAILURE() << "no error";

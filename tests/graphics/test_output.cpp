@@ -189,7 +189,7 @@ TEST_F(Output, PngShowsFillsAndOnePixelHairlines)
 TEST_F(Output, PngAtAnotherResolutionKeepsHairlinesThin)
 {
     const auto Files = ExportPng(List, Dir / "half.png", 1, 127);
-    ASSERT_EQ(Files, (std::vector<std::string>{Dir / "half-1.png", Dir / "half-2.png"}));
+    ASSERT_EQ(Files, (std::vector<std::string>{Dir / "half-001.png", Dir / "half-002.png"}));
     QImage I(QString::fromStdString(Files[0]));
     ASSERT_EQ(I.size(), QSize(500, 750));
     EXPECT_EQ(DarkRowsAt(I, 250, 190, 210), 1);
@@ -298,7 +298,7 @@ TEST_F(Output, FailuresLeaveNoFilesBehind)
         EXPECT_NE(E.Message().find(Missing), std::string::npos) << E.Message();
     }
     // The second page's name is taken by a folder: neither page's file may stay half written.
-    std::filesystem::create_directories(Dir / "r-2.png");
+    std::filesystem::create_directories(Dir / "r-002.png");
     EXPECT_THROW(ExportPng(List, Dir / "r.png"), EOutputError);
     for (const auto& F : Dir.Files()) EXPECT_EQ(F.find(".tmp"), std::string::npos) << F;
     EXPECT_THROW(ExportSvg({}, Dir / "x.svg"), EOutputError);
@@ -397,9 +397,13 @@ TEST(PageFiles, NamesFollowPatternFolderOrFile)
         {"dir/", 1, 2, {"dir/page-001.png", "dir/page-002.png"}},
         {"dir/", 999, 2, {"dir/page-0999.png", "dir/page-1000.png"}},
         {"r.png", 5, 1, {"r.png"}},
-        {"r.png", 3, 2, {"r-3.png", "r-4.png"}},
-        {"a/r", 1, 2, {"a/r-1.png", "a/r-2.png"}},
-        {"100%.png", 1, 2, {"100%-1.png", "100%-2.png"}},
+        {"r.png", 3, 2, {"r-003.png", "r-004.png"}},
+        {"a/r.png", 999, 2, {"a/r-0999.png", "a/r-1000.png"}},
+        {"100%.png", 1, 2, {"100%-001.png", "100%-002.png"}},
+        // A name without an extension is a folder, as on the command line.
+        {"out/png", 1, 2, {"out/png/page-001.png", "out/png/page-002.png"}},
+        {"out/png", 7, 1, {"out/png/page-007.png"}},
+        {"-", 1, 1, {"-"}},
     };
     for (const auto& C : Cases) EXPECT_EQ(PageFileNames(C.Target, "png", C.First, C.Count), C.Names) << C.Target;
 }
