@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -266,6 +267,14 @@ private:
 // installed family to itself; any other name to the default family (Liberation Sans when
 // installed). Never fails.
 std::string ResolveFontFamily(const std::string& Name);
+
+// What the toolkit that draws has to say while it works (a font it cannot load, a page it cannot
+// start), for a program to show its own way. Debugging chatter is not passed on; a fatal message
+// ends the program after the handler. An empty handler puts back the toolkit's own (standard
+// error).
+enum class TGraphicsMessageKind { Warning, Critical, Fatal };
+using TGraphicsMessageHandler = std::function<void(TGraphicsMessageKind Kind, const std::string& Message)>;
+void SetGraphicsMessageHandler(TGraphicsMessageHandler Handler);
 
 // The size in whole points a canvas draws Font at: its Size for a character height; for a cell
 // height (Height > 0) the size whose ascent + descent makes that height; a font of Height 0 is
