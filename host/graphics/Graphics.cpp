@@ -712,14 +712,23 @@ int32_t TCanvas::ClipIndex(const TRect* Extra)
 
 void TCanvas::AddShape(uint8_t Kind, int Left, int Top, int Right, int Bottom)
 {
+    const TRect Box = Rect(Left + FOrigin.X, Top + FOrigin.Y, Right + FOrigin.X, Bottom + FOrigin.Y);
     TPageOp Op;
-    Op.Kind = static_cast<TPageOpKind>(Kind);
-    Op.A = Left + FOrigin.X;
-    Op.B = Top + FOrigin.Y;
-    Op.C = Right + FOrigin.X;
-    Op.D = Bottom + FOrigin.Y;
-    if (Op.Kind != TPageOpKind::Fill) Op.Pen = PenIndex();
-    if (Op.Kind != TPageOpKind::Line) Op.Brush = BrushIndex();
+    switch (static_cast<TPageOpKind>(Kind)) {
+    case TPageOpKind::Fill: Op = TPageOp::Fill(Box, BrushIndex()); break;
+    case TPageOpKind::Line:
+        Op = TPageOp::Line(TPoint{Box.Left, Box.Top}, TPoint{Box.Right, Box.Bottom}, PenIndex());
+        break;
+    case TPageOpKind::Rect:
+    case TPageOpKind::Ellipse: {
+        const uint32_t Pen = PenIndex();
+        const uint32_t Brush = BrushIndex();
+        Op = Kind == static_cast<uint8_t>(TPageOpKind::Rect) ? TPageOp::Rect(Box, Pen, Brush)
+                                                             : TPageOp::Ellipse(Box, Pen, Brush);
+        break;
+    }
+    case TPageOpKind::Text: throw EInvalidGraphicOperation("A text is not a shape");
+    }
     Op.Clip = ClipIndex(nullptr);
     FPage->Add(Op);
 }
@@ -749,14 +758,8 @@ void TCanvas::Ellipse(int Left, int Top, int Right, int Bottom)
 void TCanvas::AddText(const TRect* Clip, int X, int Y, const std::string& Text)
 {
     if (!FPage || Text.empty() || FFont.Color() == clNone) return;
-    TPageOp Op;
-    Op.Kind = TPageOpKind::Text;
-    Op.A = X + FOrigin.X;
-    Op.B = Y + FOrigin.Y;
-    Op.C = TextWidth(Text);
-    Op.D = TextHeight(Text);
-    Op.Font = FontIndex();
-    Op.Color = ColorToRGB(FFont.Color());
+    const TSize Size{TextWidth(Text), TextHeight(Text)};
+    TPageOp Op = TPageOp::Text(TPoint{X + FOrigin.X, Y + FOrigin.Y}, Size, FontIndex(), ColorToRGB(FFont.Color()));
     Op.Clip = ClipIndex(Clip);
     FPage->AddText(Op, Text);
 }
