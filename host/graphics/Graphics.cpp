@@ -710,11 +710,11 @@ int32_t TCanvas::ClipIndex(const TRect* Extra)
     return FPage->AddClip(R);
 }
 
-void TCanvas::AddShape(uint8_t Kind, int Left, int Top, int Right, int Bottom)
+void TCanvas::AddShape(TPageOpKind Kind, int Left, int Top, int Right, int Bottom)
 {
     const TRect Box = Rect(Left + FOrigin.X, Top + FOrigin.Y, Right + FOrigin.X, Bottom + FOrigin.Y);
     TPageOp Op;
-    switch (static_cast<TPageOpKind>(Kind)) {
+    switch (Kind) {
     case TPageOpKind::Fill: Op = TPageOp::Fill(Box, BrushIndex()); break;
     case TPageOpKind::Line:
         Op = TPageOp::Line(TPoint{Box.Left, Box.Top}, TPoint{Box.Right, Box.Bottom}, PenIndex());
@@ -723,8 +723,7 @@ void TCanvas::AddShape(uint8_t Kind, int Left, int Top, int Right, int Bottom)
     case TPageOpKind::Ellipse: {
         const uint32_t Pen = PenIndex();
         const uint32_t Brush = BrushIndex();
-        Op = Kind == static_cast<uint8_t>(TPageOpKind::Rect) ? TPageOp::Rect(Box, Pen, Brush)
-                                                             : TPageOp::Ellipse(Box, Pen, Brush);
+        Op = Kind == TPageOpKind::Rect ? TPageOp::Rect(Box, Pen, Brush) : TPageOp::Ellipse(Box, Pen, Brush);
         break;
     }
     case TPageOpKind::Text: throw EInvalidGraphicOperation("A text is not a shape");
@@ -737,22 +736,22 @@ void TCanvas::LineTo(int X, int Y)
 {
     const TPoint From = FPenPos;
     FPenPos = TPoint{X, Y};
-    if (FPage) AddShape(static_cast<uint8_t>(TPageOpKind::Line), From.X, From.Y, X, Y);
+    if (FPage) AddShape(TPageOpKind::Line, From.X, From.Y, X, Y);
 }
 
 void TCanvas::FillRect(const TRect& R)
 {
-    if (FPage) AddShape(static_cast<uint8_t>(TPageOpKind::Fill), R.Left, R.Top, R.Right, R.Bottom);
+    if (FPage) AddShape(TPageOpKind::Fill, R.Left, R.Top, R.Right, R.Bottom);
 }
 
 void TCanvas::Rectangle(int Left, int Top, int Right, int Bottom)
 {
-    if (FPage) AddShape(static_cast<uint8_t>(TPageOpKind::Rect), Left, Top, Right, Bottom);
+    if (FPage) AddShape(TPageOpKind::Rect, Left, Top, Right, Bottom);
 }
 
 void TCanvas::Ellipse(int Left, int Top, int Right, int Bottom)
 {
-    if (FPage) AddShape(static_cast<uint8_t>(TPageOpKind::Ellipse), Left, Top, Right, Bottom);
+    if (FPage) AddShape(TPageOpKind::Ellipse, Left, Top, Right, Bottom);
 }
 
 void TCanvas::AddText(const TRect* Clip, int X, int Y, const std::string& Text)
