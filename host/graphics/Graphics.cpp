@@ -710,16 +710,24 @@ int32_t TCanvas::ClipIndex(const TRect* Extra)
     return FPage->AddClip(R);
 }
 
-void TCanvas::AddShape(uint8_t Kind, int Left, int Top, int Right, int Bottom)
+void TCanvas::AddShape(TPageOpKind Kind, int Left, int Top, int Right, int Bottom)
 {
+    const TRect Box = Rect(Left + FOrigin.X, Top + FOrigin.Y, Right + FOrigin.X, Bottom + FOrigin.Y);
     TPageOp Op;
-    Op.Kind = static_cast<TPageOpKind>(Kind);
-    Op.A = Left + FOrigin.X;
-    Op.B = Top + FOrigin.Y;
-    Op.C = Right + FOrigin.X;
-    Op.D = Bottom + FOrigin.Y;
-    if (Op.Kind != TPageOpKind::Fill) Op.Pen = PenIndex();
-    if (Op.Kind != TPageOpKind::Line) Op.Brush = BrushIndex();
+    switch (Kind) {
+    case TPageOpKind::Fill: Op = TPageOp::Fill(Box, BrushIndex()); break;
+    case TPageOpKind::Line:
+        Op = TPageOp::Line(TPoint{Box.Left, Box.Top}, TPoint{Box.Right, Box.Bottom}, PenIndex());
+        break;
+    case TPageOpKind::Rect:
+    case TPageOpKind::Ellipse: {
+        const uint32_t Pen = PenIndex();
+        const uint32_t Brush = BrushIndex();
+        Op = Kind == TPageOpKind::Rect ? TPageOp::Rect(Box, Pen, Brush) : TPageOp::Ellipse(Box, Pen, Brush);
+        break;
+    }
+    case TPageOpKind::Text: throw EInvalidGraphicOperation("A text is not a shape");
+    }
     Op.Clip = ClipIndex(nullptr);
     FPage->Add(Op);
 }
@@ -728,35 +736,29 @@ void TCanvas::LineTo(int X, int Y)
 {
     const TPoint From = FPenPos;
     FPenPos = TPoint{X, Y};
-    if (FPage) AddShape(static_cast<uint8_t>(TPageOpKind::Line), From.X, From.Y, X, Y);
+    if (FPage) AddShape(TPageOpKind::Line, From.X, From.Y, X, Y);
 }
 
 void TCanvas::FillRect(const TRect& R)
 {
-    if (FPage) AddShape(static_cast<uint8_t>(TPageOpKind::Fill), R.Left, R.Top, R.Right, R.Bottom);
+    if (FPage) AddShape(TPageOpKind::Fill, R.Left, R.Top, R.Right, R.Bottom);
 }
 
 void TCanvas::Rectangle(int Left, int Top, int Right, int Bottom)
 {
-    if (FPage) AddShape(static_cast<uint8_t>(TPageOpKind::Rect), Left, Top, Right, Bottom);
+    if (FPage) AddShape(TPageOpKind::Rect, Left, Top, Right, Bottom);
 }
 
 void TCanvas::Ellipse(int Left, int Top, int Right, int Bottom)
 {
-    if (FPage) AddShape(static_cast<uint8_t>(TPageOpKind::Ellipse), Left, Top, Right, Bottom);
+    if (FPage) AddShape(TPageOpKind::Ellipse, Left, Top, Right, Bottom);
 }
 
 void TCanvas::AddText(const TRect* Clip, int X, int Y, const std::string& Text)
 {
     if (!FPage || Text.empty() || FFont.Color() == clNone) return;
-    TPageOp Op;
-    Op.Kind = TPageOpKind::Text;
-    Op.A = X + FOrigin.X;
-    Op.B = Y + FOrigin.Y;
-    Op.C = TextWidth(Text);
-    Op.D = TextHeight(Text);
-    Op.Font = FontIndex();
-    Op.Color = ColorToRGB(FFont.Color());
+    const TSize Size{TextWidth(Text), TextHeight(Text)};
+    TPageOp Op = TPageOp::Text(TPoint{X + FOrigin.X, Y + FOrigin.Y}, Size, FontIndex(), ColorToRGB(FFont.Color()));
     Op.Clip = ClipIndex(Clip);
     FPage->AddText(Op, Text);
 }

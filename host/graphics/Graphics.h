@@ -285,6 +285,7 @@ int FontDrawSize(const TFont& Font);
 
 class TRecordedPage;
 class TPageStyles;
+enum class TPageOpKind : uint8_t;
 namespace graphics_detail {
 struct TFontFace;
 }
@@ -366,7 +367,7 @@ private:
     uint32_t BrushIndex();
     uint32_t FontIndex();
     int32_t ClipIndex(const TRect* Extra);
-    void AddShape(uint8_t Kind, int Left, int Top, int Right, int Bottom);
+    void AddShape(TPageOpKind Kind, int Left, int Top, int Right, int Bottom);
     void AddText(const TRect* Clip, int X, int Y, const std::string& Text);
 
     int FDpi;

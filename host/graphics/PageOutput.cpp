@@ -110,14 +110,15 @@ private:
         if (Ink.isEmpty()) return true;
         // Qt's ink boxes are whole reference pixels: one more of them, and a device pixel.
         const double Spare = K + 1.0 / FScale;
-        const double Base = Op.B + Face.Ascent * K;
-        return Op.A + Ink.left() * K - Spare >= Clip->Left && Op.A + Ink.right() * K + Spare <= Clip->Right &&
+        const TPoint Pos = Op.TextPos();
+        const double Base = Pos.Y + Face.Ascent * K;
+        return Pos.X + Ink.left() * K - Spare >= Clip->Left && Pos.X + Ink.right() * K + Spare <= Clip->Right &&
                Base + Ink.top() * K - Spare >= Clip->Top && Base + Ink.bottom() * K + Spare <= Clip->Bottom;
     }
 
     void Draw(const TPageOp& Op)
     {
-        if (Op.Kind == TPageOpKind::Text && Op.Clip >= 0) {
+        if (Op.Kind() == TPageOpKind::Text && Op.Clip >= 0) {
             const TFontState& F = FStyles.Font(Op.Font);
             const auto& Face = graphics_detail::FontFace(F.Name, F.Style);
             const double K =
@@ -126,11 +127,16 @@ private:
         } else {
             SetClip(Op.Clip);
         }
-        switch (Op.Kind) {
-        case TPageOpKind::Fill: Fill(FStyles.Brush(Op.Brush), PixelRect(Op.A, Op.B, Op.C, Op.D), false); return;
+        switch (Op.Kind()) {
+        case TPageOpKind::Fill: {
+            const TRect B = Op.Box();
+            Fill(FStyles.Brush(Op.Brush), PixelRect(B.Left, B.Top, B.Right, B.Bottom), false);
+            return;
+        }
         case TPageOpKind::Line: {
             if (!UsePen(Op.Pen)) return;
-            QPointF From(Op.A + 0.5, Op.B + 0.5), To(Op.C + 0.5, Op.D + 0.5);
+            const TPoint A = Op.From(), B = Op.To();
+            QPointF From(A.X + 0.5, A.Y + 0.5), To(B.X + 0.5, B.Y + 0.5);
             const TPenState& S = FStyles.Pen(Op.Pen);
             if (S.Width > 1 && S.Style == psSolid) {
                 // Square ends, drawn as a flat-ended line half the width longer at each end
@@ -149,14 +155,15 @@ private:
         }
         case TPageOpKind::Rect:
         case TPageOpKind::Ellipse: {
-            const bool IsEllipse = Op.Kind == TPageOpKind::Ellipse;
+            const bool IsEllipse = Op.Kind() == TPageOpKind::Ellipse;
+            const TRect B = Op.Box();
             if (IsEllipse) FP.setRenderHint(QPainter::Antialiasing, true);
-            Fill(FStyles.Brush(Op.Brush), PixelRect(Op.A, Op.B, Op.C, Op.D), IsEllipse);
+            Fill(FStyles.Brush(Op.Brush), PixelRect(B.Left, B.Top, B.Right, B.Bottom), IsEllipse);
             if (UsePen(Op.Pen)) {
                 if (IsEllipse)
-                    FP.drawEllipse(OutlineRect(Op.A, Op.B, Op.C, Op.D));
+                    FP.drawEllipse(OutlineRect(B.Left, B.Top, B.Right, B.Bottom));
                 else
-                    FP.drawRect(OutlineRect(Op.A, Op.B, Op.C, Op.D));
+                    FP.drawRect(OutlineRect(B.Left, B.Top, B.Right, B.Bottom));
             }
             if (IsEllipse) FP.setRenderHint(QPainter::Antialiasing, false);
             return;
@@ -172,7 +179,8 @@ private:
                 FP.setFont(Face.Font);
                 FCurrentFace = &Face;
             }
-            FP.setWorldTransform(QTransform(K, 0, 0, K, Op.A, Op.B + Face.Ascent * K) * FBase);
+            const TPoint Pos = Op.TextPos();
+            FP.setWorldTransform(QTransform(K, 0, 0, K, Pos.X, Pos.Y + Face.Ascent * K) * FBase);
             FP.drawText(QPointF(0, 0), QString::fromUtf8(FPage.Text(Op).data(), static_cast<qsizetype>(Op.TextLength)));
             FP.setWorldTransform(FBase);
             return;
@@ -531,21 +539,28 @@ private:
     std::string Element(const TPageOp& Op)
     {
         const std::string Clip = ClipAttr(Op);
-        const double L = std::min(Op.A, Op.C), T = std::min(Op.B, Op.D);
-        const double W = std::abs(Op.C - Op.A), H = std::abs(Op.D - Op.B);
+        double L = 0, T = 0, W = 0, H = 0;
+        if (Op.HasBox()) {
+            const TRect B = Op.Box();
+            L = std::min(B.Left, B.Right);
+            T = std::min(B.Top, B.Bottom);
+            W = std::abs(B.Right - B.Left);
+            H = std::abs(B.Bottom - B.Top);
+        }
         std::string S;
-        switch (Op.Kind) {
+        switch (Op.Kind()) {
         case TPageOpKind::Fill: S += FillElement(FStyles.Brush(Op.Brush), L, T, W, H, false, Clip); break;
         case TPageOpKind::Line: {
             const TPenState& P = FStyles.Pen(Op.Pen);
             if (P.Style == psClear) break;
-            S += "<line x1=\"" + Num(Op.A + 0.5) + "\" y1=\"" + Num(Op.B + 0.5) + "\" x2=\"" + Num(Op.C + 0.5) +
-                 "\" y2=\"" + Num(Op.D + 0.5) + "\" fill=\"none\"" + Stroke(P) + Clip + "/>\n";
+            const TPoint From = Op.From(), To = Op.To();
+            S += "<line x1=\"" + Num(From.X + 0.5) + "\" y1=\"" + Num(From.Y + 0.5) + "\" x2=\"" + Num(To.X + 0.5) +
+                 "\" y2=\"" + Num(To.Y + 0.5) + "\" fill=\"none\"" + Stroke(P) + Clip + "/>\n";
             break;
         }
         case TPageOpKind::Rect:
         case TPageOpKind::Ellipse: {
-            const bool IsEllipse = Op.Kind == TPageOpKind::Ellipse;
+            const bool IsEllipse = Op.Kind() == TPageOpKind::Ellipse;
             S += FillElement(FStyles.Brush(Op.Brush), L, T, W, H, IsEllipse, Clip);
             const TPenState& P = FStyles.Pen(Op.Pen);
             if (P.Style == psClear) break;
@@ -568,7 +583,8 @@ private:
             const char* Generic = Family.contains("Mono")                                ? "monospace"
                                   : Family.contains("Serif") && !Family.contains("Sans") ? "serif"
                                                                                          : "sans-serif";
-            S += "<text x=\"" + Num(Op.A) + "\" y=\"" + Num(Op.B + Face.Ascent * K) + "\" font-family=\"'" +
+            const TPoint Pos = Op.TextPos();
+            S += "<text x=\"" + Num(Pos.X) + "\" y=\"" + Num(Pos.Y + Face.Ascent * K) + "\" font-family=\"'" +
                  XmlText(Family.toStdString()) + "', '" + XmlText(F.Name) + "', " + Generic + "\" font-size=\"" +
                  Num(Em) + "\"";
             if (F.Style.Contains(fsBold)) S += " font-weight=\"bold\"";
