@@ -19,7 +19,7 @@ namespace {
 const char* const Usage =
     "usage: vela-palette LIBRARY\n"
     "       vela-palette --reference [FILE]\n"
-    "       vela-palette --help\n"
+    "       vela-palette --version | --help\n"
     "Loads a package library and lists its identity and its palette; or writes the reference of\n"
     "report form files (the report library's and the package's classes) as Markdown to FILE\n"
     "(standard output without FILE, or with -).\n";
@@ -67,6 +67,10 @@ int main(int argc, char** argv)
     const std::string First = argc > 1 ? argv[1] : "";
     if (argc == 2 && (First == "--help" || First == "-h")) {
         std::cout << Usage;
+        return 0;
+    }
+    if (argc == 2 && First == "--version") {
+        std::cout << "vela-palette " << VELA_VERSION << "\n";
         return 0;
     }
     const bool Reference = First == "--reference" && argc <= 3;
