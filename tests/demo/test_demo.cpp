@@ -297,17 +297,6 @@ TEST_F(Demonstration, TheMainWindowHoldsItsDesign)
     ReadComponentText(std::string(FindFormResource("TFReport")), Options);
 }
 
-// The texts of a page with their colours.
-std::vector<std::pair<std::string, std::string>> ColouredTexts(const TQRPrinter& P, int Page)
-{
-    std::vector<std::pair<std::string, std::string>> Result;
-    const auto Texts = PageTexts(P, Page);
-    size_t I = 0;
-    for (const std::string& L : OpsLines(P, Page))
-        if (L.rfind("text ", 0) == 0) Result.emplace_back(Texts[I++], L.substr(L.find('#'), 7));
-    return Result;
-}
-
 TEST_F(Demonstration, TheReportPrintsTwoPagesAndHidesRepeatedValuesOnTheRight)
 {
     Application->CreateForm(FQR);
@@ -334,11 +323,11 @@ TEST_F(Demonstration, TheReportPrintsTwoPagesAndHidesRepeatedValuesOnTheRight)
     size_t Row = 0;
     int Hidden = 0;
     for (int Page = 1; Page <= 2; ++Page) {
-        const auto Texts = ColouredTexts(P, Page);
+        const auto Texts = OpsOfKind(P.Page(Page), TPageOpKind::Text);
         // The header: the standard page number on the left, the package's label on the right.
         ASSERT_GE(Texts.size(), 12u);
-        EXPECT_EQ(Texts[3].first, "Page : " + std::to_string(Page));
-        EXPECT_EQ(Texts[7].first, "Page : " + std::to_string(Page) + " / 2");
+        EXPECT_EQ(Texts[3].Text, "Page : " + std::to_string(Page));
+        EXPECT_EQ(Texts[7].Text, "Page : " + std::to_string(Page) + " / 2");
         // Each record: Phone, Salary, First name, Last name on the left, then Last name, Phone,
         // First name, Salary on the right, in the order the components were made.
         ASSERT_EQ((Texts.size() - 12) % 8, 0u);
@@ -348,11 +337,11 @@ TEST_F(Demonstration, TheReportPrintsTwoPagesAndHidesRepeatedValuesOnTheRight)
             const std::vector<std::string> Fields = {"PhoneExt", "Salary",   "FirstName", "LastName",
                                                      "LastName", "PhoneExt", "FirstName", "Salary"};
             for (size_t K = 0; K < 8; ++K) {
-                EXPECT_EQ(Texts[I + K].first, R.at(Fields[K])) << "row " << Row << " column " << K;
+                EXPECT_EQ(Texts[I + K].Text, R.at(Fields[K])) << "row " << Row << " column " << K;
                 const bool Suppressible = K == 5 || K == 7;
                 const bool Repeats = !FirstOnPage && Row > 0 && Rows[Row - 1].at(Fields[K]) == R.at(Fields[K]);
                 const bool ShouldHide = Suppressible && Repeats;
-                EXPECT_EQ(Texts[I + K].second, ShouldHide ? "#ffffff" : "#000000") << "row " << Row << " column " << K;
+                EXPECT_EQ(Texts[I + K].Color, ShouldHide ? clWhite : clBlack) << "row " << Row << " column " << K;
                 Hidden += ShouldHide;
             }
         }
@@ -379,7 +368,7 @@ TEST_F(Demonstration, AReportOfOnePageShowsOneOfOne)
     FQR->QR->Preview();
     const TQRPrinter& P = *FQR->QR->QRPrinter();
     ASSERT_EQ(P.PageCount(), 1);
-    const auto Texts = PageTexts(P, 1);
+    const auto Texts = PageTexts(P.Page(1));
     EXPECT_EQ(Texts.at(3), "Page : 1");
     EXPECT_EQ(Texts.at(7), "Page : 1 / 1");
 }

@@ -9,6 +9,7 @@
 #include "Graphics.h"
 #include "GraphicsQt.h"
 #include "PageOutput.h"
+#include "PageReader.h"
 #include "RecordedPage.h"
 
 using namespace vela;
@@ -118,15 +119,17 @@ TEST_F(Recording, AssigningAFontPenOrBrushCopiesIt)
     B.SetColor(clRed);
     Canvas.Rectangle(0, 0, 10, 10);
     Canvas.TextOut(0, 0, "x");
-    const auto L = Ops();
+    const auto L = ReadOps(Page);
     ASSERT_EQ(L.size(), 2u);
-    EXPECT_EQ(L[0], "rect 0 0 10 10 #008000 4 psSolid #00ffff bsSolid");
-    EXPECT_NE(L[1].find("\"Times New Roman\" 20 -"), std::string::npos) << L[1];
+    EXPECT_EQ(L[0], RectOp(Rect(0, 0, 10, 10), {clGreen, 4, psSolid}, {clAqua, bsSolid}));
+    EXPECT_EQ(L[1].Font.Name, "Times New Roman");
+    EXPECT_EQ(L[1].Font.Size, 20);
+    EXPECT_EQ(L[1].Font.Style, TFontStyles{});
     EXPECT_EQ(Canvas.Font().Name(), "Times New Roman");
     // And the canvas's own objects can be changed in place.
     Canvas.Pen().SetColor(clPurple);
     Canvas.Rectangle(0, 0, 10, 10);
-    EXPECT_EQ(Ops().back(), "rect 0 0 10 10 #800080 4 psSolid #00ffff bsSolid");
+    EXPECT_EQ(ReadOps(Page).back(), RectOp(Rect(0, 0, 10, 10), {clPurple, 4, psSolid}, {clAqua, bsSolid}));
 }
 
 TEST_F(Recording, EmptyTextAndNoColourRecordNothingHarmful)
@@ -180,17 +183,22 @@ TEST_F(Recording, OriginMovesEveryOperationItsClipAndNothingElse)
     Canvas.ResetClipRect();
     Canvas.TextOut(7, 8, "u");
     Canvas.TextRect(Rect(60, 60, 50, 50), 0, 0, "v");  // empty stays empty
-    const auto L = Ops();
+    const auto L = ReadOps(Page);
     ASSERT_EQ(L.size(), 7u);
-    EXPECT_EQ(L[0], "line 101 202 103 204 #000000 1 psSolid clip=100,200,150,240");
-    EXPECT_EQ(L[1], "fill 90 180 110 220 #ffffff bsSolid clip=100,200,150,240");
-    EXPECT_EQ(L[2].substr(0, 16), "rect 105 206 107");
-    EXPECT_EQ(L[3].substr(0, 19), "ellipse 105 206 107");
-    EXPECT_EQ(L[4].substr(0, 13), "text 112 213 ");
-    EXPECT_NE(L[4].find("\"t\" clip=110,210,150,240"), std::string::npos) << L[4];
-    EXPECT_EQ(L[5].substr(0, 9), "text 2 8 ");
-    EXPECT_EQ(L[5].find("clip="), std::string::npos) << L[5];
-    EXPECT_NE(L[6].find("clip=55,60,45,50"), std::string::npos) << L[6];
+    const TRect Clip = Rect(100, 200, 150, 240);
+    EXPECT_EQ(L[0], LineOp({101, 202}, {103, 204}, TPenState{}).ClippedTo(Clip));
+    EXPECT_EQ(L[1], FillOp(Rect(90, 180, 110, 220), TBrushState{}).ClippedTo(Clip));
+    EXPECT_EQ(OpKinds(Page),
+              (std::vector<TPageOpKind>{TPageOpKind::Line, TPageOpKind::Fill, TPageOpKind::Rect, TPageOpKind::Ellipse,
+                                        TPageOpKind::Text, TPageOpKind::Text, TPageOpKind::Text}));
+    EXPECT_EQ(L[2].Box, Rect(105, 206, 107, 208));
+    EXPECT_EQ(L[3].Box, Rect(105, 206, 107, 208));
+    EXPECT_EQ(L[4].Pos, (TPoint{112, 213}));
+    EXPECT_EQ(L[4].Text, "t");
+    EXPECT_EQ(L[4].Clip, Rect(110, 210, 150, 240));
+    EXPECT_EQ(L[5].Pos, (TPoint{2, 8}));
+    EXPECT_FALSE(L[5].Clip.has_value());
+    EXPECT_EQ(L[6].Clip, Rect(55, 60, 45, 50));
     // A new page starts at the origin again.
     TRecordedPage Other(100, 100, 254);
     Canvas.SetPage(&Other);

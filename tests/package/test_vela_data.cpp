@@ -91,7 +91,7 @@ protected:
         int N = 0;
         const TQRPrinter& P = *Rig.Report->QRPrinter();
         for (int Page = 1; Page <= P.PageCount(); ++Page)
-            for (const std::string& L : OpsLines(P, Page)) N += L.rfind("line ", 0) == 0;
+            N += static_cast<int>(OpsOfKind(P.Page(Page), TPageOpKind::Line).size());
         return N;
     }
 };
@@ -170,12 +170,11 @@ TEST_F(DataTexts, OnlyAPlainStringFieldTakesTheFallback)
     }
     S->Font().SetSize(10);
     Rig.Report->Prepare();
-    const auto Ops = OpsLines(*Rig.Report->QRPrinter(), 1);
     // The string field: the library's fill and its text from the top (fallback, no fill of its own).
     // The number: its own background first, then the library's fill, then the text.
-    std::vector<std::string> Kinds;
-    for (const std::string& L : Ops) Kinds.push_back(L.substr(0, L.find(' ')));
-    EXPECT_EQ(Kinds, (std::vector<std::string>{"fill", "text", "text", "line", "fill", "fill", "text", "line"}));
+    using enum TPageOpKind;
+    EXPECT_EQ(OpKinds(Rig.Report->QRPrinter()->Page(1)),
+              (std::vector<TPageOpKind>{Fill, Text, Text, Line, Fill, Fill, Text, Line}));
 }
 
 TEST_F(DataTexts, SettersKeepTheFrameAndAutoSizeTogether)
@@ -354,9 +353,9 @@ TEST_F(DataTexts, OnlyAStringResultTakesTheFallback)
     }
     Num->Font().SetSize(40);  // higher than the box, word-wrapped: still placed, from the top
     Rig.Report->Prepare();
-    std::vector<std::string> Kinds;
-    for (const std::string& L : OpsLines(*Rig.Report->QRPrinter(), 1)) Kinds.push_back(L.substr(0, L.find(' ')));
-    EXPECT_EQ(Kinds, (std::vector<std::string>{"fill", "text", "text", "line", "fill", "fill", "text", "line"}));
+    using enum TPageOpKind;
+    EXPECT_EQ(OpKinds(Rig.Report->QRPrinter()->Page(1)),
+              (std::vector<TPageOpKind>{Fill, Text, Text, Line, Fill, Fill, Text, Line}));
 }
 
 TEST_F(DataTexts, ANonStringResultIsPlacedByTheHeightOfAFigure)
@@ -371,10 +370,11 @@ TEST_F(DataTexts, ANonStringResultIsPlacedByTheHeightOfAFigure)
     Measure.SetFont(C->Font());
     const int Figure = Measure.TextHeight("8");
     // Box 100..400 x 100..160 (the detail band at the margins): the text ends at the bottom.
-    const auto Texts = OpsLines(*Rig.Report->QRPrinter(), 1);
-    ASSERT_FALSE(Texts.empty());
-    EXPECT_EQ(Texts[0].rfind("text 100 " + std::to_string(160 - Figure) + " ", 0), 0u) << Texts[0];
-    EXPECT_NE(Texts[0].find("\"7,000.00\""), std::string::npos);
+    const auto Ops = ReadOps(Rig.Report->QRPrinter()->Page(1));
+    ASSERT_FALSE(Ops.empty());
+    EXPECT_EQ(Ops[0].Kind, TPageOpKind::Text);
+    EXPECT_EQ(Ops[0].Pos, (TPoint{100, 160 - Figure})) << OpLine(Ops[0]);
+    EXPECT_EQ(Ops[0].Text, "7,000.00");
 }
 
 }  // namespace

@@ -10,26 +10,18 @@ using namespace vela;
 
 namespace {
 
-std::string Text(int X, int Y, int W, int H, const std::string& S, int CL, int CT, int CR, int CB)
+// What the framed labels here draw: their text (Arial 10, black) clipped to the text box, and
+// their sides in the frame's colour (black), as fills or as hairlines of width 0.
+TOp Text(int X, int Y, int W, int H, const std::string& S, int CL, int CT, int CR, int CB)
 {
-    char Buf[256];
-    std::snprintf(Buf, sizeof Buf, "text %d %d %d %d #000000 \"Arial\" 10 - \"%s\" clip=%d,%d,%d,%d", X, Y, W, H,
-                  S.c_str(), CL, CT, CR, CB);
-    return Buf;
+    return TextOp({X, Y}, {W, H}, S, {"Arial", 10, {}}, clBlack).ClippedTo(Rect(CL, CT, CR, CB));
 }
 
-std::string Fill(int L, int T, int R, int B, const char* Colour = "#000000")
-{
-    char Buf[128];
-    std::snprintf(Buf, sizeof Buf, "fill %d %d %d %d %s bsSolid", L, T, R, B, Colour);
-    return Buf;
-}
+TOp Fill(int L, int T, int R, int B, TColor Colour = clBlack) { return FillOp(Rect(L, T, R, B), {Colour, bsSolid}); }
 
-std::string Line(int X1, int Y1, int X2, int Y2, const char* Style = "psSolid")
+TOp Line(int X1, int Y1, int X2, int Y2, TPenStyle Style = psSolid)
 {
-    char Buf[128];
-    std::snprintf(Buf, sizeof Buf, "line %d %d %d %d #000000 1 %s", X1, Y1, X2, Y2, Style);
-    return Buf;
+    return LineOp({X1, Y1}, {X2, Y2}, {clBlack, 1, Style});
 }
 
 // A framed label on a band at 254 dpi (one report unit, one pixel): design bounds 100 x 40 at
@@ -71,11 +63,11 @@ protected:
         Label->Frame().SetWidth(Width);
     }
 
-    std::vector<std::string> PrintOps(TQRPrintable* P, int OffsetX = 100, int OffsetY = 200)
+    std::vector<TOp> PrintOps(TQRPrintable* P, int OffsetX = 100, int OffsetY = 200)
     {
         TQRPrinter& Printer = Rig.StartPrinter();
         P->Print(OffsetX, OffsetY);
-        return OpsLines(Printer, 1);
+        return ReadOps(Printer.Page(1));
     }
 };
 
@@ -83,15 +75,15 @@ TEST_F(FramedLabel, VerticalPlacesInsideSolidSides)
 {
     Sides(L, true, true, true, true, 2);  // tT = tB = 4, tL = tR = 6
     const int Free = 72 - th;
-    const std::vector<std::string> Frame = {Fill(110, 220, 116, 300), Fill(110, 220, 410, 224),
-                                            Fill(404, 220, 410, 300), Fill(110, 296, 410, 300)};
+    const std::vector<TOp> Frame = {Fill(110, 220, 116, 300), Fill(110, 220, 410, 224), Fill(404, 220, 410, 300),
+                                    Fill(110, 296, 410, 300)};
     struct TCase {
         TVAlignment Align;
         int Y;
     };
     for (const TCase& C : {TCase{tvTop, 224}, TCase{tvBottom, 296 - th}, TCase{tvCenter, 224 + Free / 2}}) {
         L->SetVAlignment(C.Align);
-        std::vector<std::string> Expected = {Text(116, C.Y, tw, th, "Ab", 116, C.Y, 404, 296)};
+        std::vector<TOp> Expected = {Text(116, C.Y, tw, th, "Ab", 116, C.Y, 404, 296)};
         Expected.insert(Expected.end(), Frame.begin(), Frame.end());
         EXPECT_EQ(PrintOps(L), Expected) << VAlignmentInfo().NameOf(C.Align);
     }
@@ -102,22 +94,21 @@ TEST_F(FramedLabel, WidthZeroIsAHairlineOnTheBoxEdges)
     Sides(L, true, true, true, true, 0);
     L->Frame().SetStyle(psDot);
     L->SetVAlignment(tvBottom);
-    EXPECT_EQ(PrintOps(L),
-              (std::vector<std::string>{Text(110, 300 - th, tw, th, "Ab", 110, 300 - th, 410, 300),
-                                        Line(110, 220, 110, 300, "psDot"), Line(110, 220, 410, 220, "psDot"),
-                                        Line(410, 220, 410, 300, "psDot"), Line(110, 300, 410, 300, "psDot")}));
+    EXPECT_EQ(PrintOps(L), (std::vector<TOp>{Text(110, 300 - th, tw, th, "Ab", 110, 300 - th, 410, 300),
+                                             Line(110, 220, 110, 300, psDot), Line(110, 220, 410, 220, psDot),
+                                             Line(410, 220, 410, 300, psDot), Line(110, 300, 410, 300, psDot)}));
 }
 
 TEST_F(FramedLabel, ALeftSideOnlyNarrowsAndMovesTheTextBox)
 {
     Sides(L, false, false, true, false, 2);  // tL = 2 * kx = 6
     EXPECT_EQ(PrintOps(L),
-              (std::vector<std::string>{Text(116, 220, tw, th, "Ab", 116, 220, 410, 300), Fill(110, 220, 116, 300)}));
+              (std::vector<TOp>{Text(116, 220, tw, th, "Ab", 116, 220, 410, 300), Fill(110, 220, 116, 300)}));
     // A thickness of a fraction: the text moves by whole report units only.
     L->Size().SetWidth(250);  // kx = 2.5: tL = 5, Trunc(100 + 5) = 105
     L->Frame().SetWidth(1);   // tL = 2.5: the text at Trunc(102.5) = 102, the side 110..113 (XPos(112.5))
     EXPECT_EQ(PrintOps(L),
-              (std::vector<std::string>{Text(112, 220, tw, th, "Ab", 112, 220, 360, 300), Fill(110, 220, 113, 300)}));
+              (std::vector<TOp>{Text(112, 220, tw, th, "Ab", 112, 220, 360, 300), Fill(110, 220, 113, 300)}));
 }
 
 TEST_F(FramedLabel, NoFreeSpaceOrTooLittle)
@@ -170,11 +161,12 @@ TEST_F(FramedLabel, FallbackTriggersAndTheirBoundaries)
         // The fallback fills no background of its own: only the library's fill comes before the
         // text, which starts at the top of the box.
         size_t Fills = 0;
-        while (Fills < Ops.size() && Ops[Fills].rfind("fill", 0) == 0) ++Fills;
+        while (Fills < Ops.size() && Ops[Fills].Kind == TPageOpKind::Fill) ++Fills;
         ASSERT_LT(Fills, Ops.size()) << C.What;
         EXPECT_EQ(Fills, C.Fallback ? 1u : 2u) << C.What;
         if (C.Fallback) {
-            EXPECT_EQ(Ops[Fills].rfind("text 110 220 ", 0), 0u) << C.What << ": " << Ops[Fills];
+            EXPECT_EQ(Ops[Fills].Kind, TPageOpKind::Text) << C.What;
+            EXPECT_EQ(Ops[Fills].Pos, (TPoint{110, 220})) << C.What << ": " << OpLine(Ops[Fills]);
         }
         L->SetWordWrap(true);
     }
@@ -189,8 +181,10 @@ TEST_F(FramedLabel, TheFallbackMovesRightByTheLeftSideAndStillDrawsTheSides)
         const auto Ops = PrintOps(L);
         // Both lines from the top of the box (y 220), the box narrowed and moved by the left side.
         ASSERT_EQ(Ops.size(), 4u) << Caption;
-        EXPECT_EQ(Ops[0].rfind("text 116 220 ", 0), 0u) << Ops[0];
-        EXPECT_EQ(Ops[1].rfind("text 116 " + std::to_string(220 + th) + " ", 0), 0u) << Ops[1];
+        EXPECT_EQ(Ops[0].Kind, TPageOpKind::Text);
+        EXPECT_EQ(Ops[0].Pos, (TPoint{116, 220})) << OpLine(Ops[0]);
+        EXPECT_EQ(Ops[1].Kind, TPageOpKind::Text);
+        EXPECT_EQ(Ops[1].Pos, (TPoint{116, 220 + th})) << OpLine(Ops[1]);
         EXPECT_EQ(Ops[2], Fill(110, 220, 116, 300));
         EXPECT_EQ(Ops[3], Fill(110, 220, 410, 224));
     }
@@ -203,13 +197,13 @@ TEST_F(FramedLabel, BackgroundCoversTheInsideOfTheFrame)
     L->SetColor(clYellow);
     const auto Ops = PrintOps(L);
     ASSERT_GE(Ops.size(), 2u);
-    EXPECT_EQ(Ops[0], Fill(116, 224, 404, 296, "#ffff00"));  // inside the four sides, not below the box
+    EXPECT_EQ(Ops[0], Fill(116, 224, 404, 296, clYellow));  // inside the four sides, not below the box
     // A disabled label: the background and the sides, no text.
     L->SetEnabled(false);
     const auto Disabled = PrintOps(L);
     EXPECT_EQ(Disabled,
-              (std::vector<std::string>{Fill(116, 224, 404, 296, "#ffff00"), Fill(110, 220, 116, 300),
-                                        Fill(110, 220, 410, 224), Fill(404, 220, 410, 300), Fill(110, 296, 410, 300)}));
+              (std::vector<TOp>{Fill(116, 224, 404, 296, clYellow), Fill(110, 220, 116, 300), Fill(110, 220, 410, 224),
+                                Fill(404, 220, 410, 300), Fill(110, 296, 410, 300)}));
 }
 
 TEST_F(FramedLabel, AThinTopSideDoesNotMoveATopText)
@@ -265,7 +259,7 @@ TEST_F(FramedLabel, OnPrintIsCalledOnceAndEverythingIsPutBack)
     L->OnPrint.MethodName = "LabelPrint";
     const auto Ops = PrintOps(L);
     EXPECT_EQ(Calls, 1);
-    EXPECT_NE(Ops.front().find("\"<Ab>\""), std::string::npos);
+    EXPECT_EQ(Ops.front().Text, "<Ab>");
     EXPECT_EQ(L->Caption(), "Ab");
     EXPECT_TRUE(L->OnPrint);
     EXPECT_EQ(L->OnPrint.MethodName, "LabelPrint");

@@ -60,7 +60,7 @@ protected:
         SetQRPreviewHandler([this](TCustomQuickRep& R) {
             std::vector<std::string> Labels;
             for (int Page = 1; Page <= R.QRPrinter()->PageCount(); ++Page)
-                Labels.push_back(PageTexts(*R.QRPrinter(), Page).at(0));
+                Labels.push_back(PageTexts(R.QRPrinter()->Page(Page)).at(0));
             Previewed.push_back(Labels);
         });
     }
@@ -123,7 +123,7 @@ TEST_F(VelaReport, TheLibrarysPreviewAndPrintRunNoCountingPass)
     Report->Preview();
     EXPECT_EQ(Productions, 4);  // counting pass, preview, print
     EXPECT_EQ(Report->MaxPage(), 2);
-    EXPECT_EQ(PageTexts(*Report->QRPrinter(), 2).at(0), "Page : 2 / 2");
+    EXPECT_EQ(PageTexts(Report->QRPrinter()->Page(2)).at(0), "Page : 2 / 2");
     EXPECT_TRUE(std::filesystem::exists(Dir / "printed.pdf"));
 }
 
@@ -135,7 +135,7 @@ TEST_F(VelaReport, PrintCountsFirstToo)
     Report->Print();
     EXPECT_EQ(Productions, 2);
     EXPECT_EQ(Report->MaxPage(), 2);
-    EXPECT_EQ(PageTexts(*Report->QRPrinter(), 2).at(0), "Page : 2 / 2");
+    EXPECT_EQ(PageTexts(Report->QRPrinter()->Page(2)).at(0), "Page : 2 / 2");
     EXPECT_TRUE(std::filesystem::exists(Dir / "printed.pdf"));
     Report->Print();
     EXPECT_EQ(Productions, 3);
@@ -217,8 +217,8 @@ TEST_F(VelaReport, CaptionMasks)
         PageLabel->SetMaskPageNumber(C.Mask);
         Report->CalcMaxPage();
         Report->Prepare();
-        EXPECT_EQ(PageTexts(*Report->QRPrinter(), 1).at(0), C.Page1) << C.Caption;
-        EXPECT_EQ(PageTexts(*Report->QRPrinter(), 2).at(0), C.Page2) << C.Caption;
+        EXPECT_EQ(PageTexts(Report->QRPrinter()->Page(1)).at(0), C.Page1) << C.Caption;
+        EXPECT_EQ(PageTexts(Report->QRPrinter()->Page(2)).at(0), C.Page2) << C.Caption;
         EXPECT_EQ(PageLabel->Caption(), C.Caption);
     }
     // An empty caption prints nothing, and still goes through the framed print (its frame).
@@ -226,9 +226,10 @@ TEST_F(VelaReport, CaptionMasks)
     PageLabel->SetTransparent(true);
     PageLabel->Frame().SetDrawTop(true);
     Report->Prepare();
-    EXPECT_TRUE(PageTexts(*Report->QRPrinter(), 1).empty());
+    EXPECT_TRUE(PageTexts(Report->QRPrinter()->Page(1)).empty());
     // The top side: 2.5 report units (one design pixel at ky = 2.5) from the page's top margin.
-    EXPECT_EQ(OpsLines(*Report->QRPrinter(), 1), std::vector<std::string>{"fill 100 100 1100 103 #000000 bsSolid"});
+    EXPECT_EQ(ReadOps(Report->QRPrinter()->Page(1)),
+              std::vector<TOp>{FillOp(Rect(100, 100, 1100, 103), {clBlack, bsSolid})});
 }
 
 TEST_F(VelaReport, OnAPlainReportTheTotalIsZero)
@@ -236,7 +237,7 @@ TEST_F(VelaReport, OnAPlainReportTheTotalIsZero)
     MakeTable(5);
     auto* Plain = MakeReport<TQuickRep>();
     Plain->Prepare();
-    EXPECT_EQ(PageTexts(*Plain->QRPrinter(), 1).at(0), "Page : 1 / 0");
+    EXPECT_EQ(PageTexts(Plain->QRPrinter()->Page(1)).at(0), "Page : 1 / 0");
 }
 
 TEST_F(VelaReport, TheCaptionComesBackAlsoAfterAnError)
@@ -251,7 +252,7 @@ TEST_F(VelaReport, TheCaptionComesBackAlsoAfterAnError)
     EXPECT_EQ(PageLabel->Caption(), "Page : (Page) / (Pages)");
     PageLabel->OnPrint = nullptr;
     Report->Prepare();
-    EXPECT_EQ(PageTexts(*Report->QRPrinter(), 1).at(0), "Page : 1 / 0");
+    EXPECT_EQ(PageTexts(Report->QRPrinter()->Page(1)).at(0), "Page : 1 / 0");
 }
 
 }  // namespace

@@ -1,16 +1,15 @@
-// A report put together in code, tables made in a temporary folder, and the recorded operations
-// of its pages as text lines.
+// A report put together in code, and tables made in a temporary folder. Its pages are read with
+// PageReader.h.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "DBTables.h"
+#include "PageReader.h"
 #include "QRLabels.h"
 #include "QRReport.h"
 #include "TestFiles.h"
@@ -28,30 +27,6 @@ inline void ExecSql(const std::string& File, const std::string& Sql)
     sqlite3_free(Error);
     sqlite3_close(Db);
     ASSERT_EQ(Rc, SQLITE_OK) << Message;
-}
-
-// The lines of a page's text form, without the page line.
-inline std::vector<std::string> OpsLines(const TQRPrinter& Printer, int Page)
-{
-    std::istringstream In(Printer.OpsText({Page, Page}));
-    std::vector<std::string> Lines;
-    std::string Line;
-    std::getline(In, Line);  // page line
-    while (std::getline(In, Line)) Lines.push_back(Line);
-    return Lines;
-}
-
-// The texts drawn on a page, in order.
-inline std::vector<std::string> PageTexts(const TQRPrinter& Printer, int Page)
-{
-    std::vector<std::string> Texts;
-    for (const std::string& L : OpsLines(Printer, Page))
-        if (L.rfind("text ", 0) == 0) {
-            const size_t Open = L.find('"', L.find('"', L.find('"') + 1) + 1);
-            const size_t Close = L.rfind('"');
-            Texts.push_back(L.substr(Open + 1, Close - Open - 1));
-        }
-    return Texts;
 }
 
 // A form holding a report, at 254 dpi unless told otherwise (one report unit, one pixel).

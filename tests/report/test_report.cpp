@@ -10,13 +10,6 @@ using namespace vela;
 
 namespace {
 
-std::string Fmt(const char* Format, int A, int B, int C, int D)
-{
-    char Buf[128];
-    std::snprintf(Buf, sizeof Buf, Format, A, B, C, D);
-    return Buf;
-}
-
 // ---- the label's print ----------------------------------------------------------------------
 
 struct TLabelCase {
@@ -47,22 +40,22 @@ TEST(LabelPrint, TextBackgroundAndSidesWhereTheBoxSays)
         TCanvas Measure(254);
         Measure.SetFont(L->Font());
         const auto Lines = TQRCustomLabel::SplitLines(Measure, C.Caption, 300, C.WordWrap);
-        std::vector<std::string> Expected;
-        if (!C.Transparent) Expected.push_back("fill 200 220 500 270 #ffffff bsSolid");
+        const TRect Box = Rect(200, 220, 500, 270);
+        std::vector<TOp> Expected;
+        if (!C.Transparent) Expected.push_back(FillOp(Box, {clWhite, bsSolid}));
         int Y = 220;
         for (const std::string& Line : Lines) {
             const int W = Measure.TextWidth(Line), H = Measure.TextHeight(Line);
             const int X = C.Alignment == taLeftJustify    ? 200
                           : C.Alignment == taRightJustify ? 500 - W
                                                           : 200 + (300 - W) / 2;
-            Expected.push_back(Fmt("text %d %d %d %d", X, Y, W, H) + " #000000 \"Arial\" 10 - \"" + Line +
-                               "\" clip=200,220,500,270");
+            Expected.push_back(TextOp({X, Y}, {W, H}, Line, {"Arial", 10, {}}, clBlack).ClippedTo(Box));
             Y += H;
         }
         // Frame width 1 at 254 dpi: Round(254 / 96) = 3 pixels.
-        Expected.push_back("line 200 220 200 270 #000000 3 psSolid");
-        Expected.push_back("line 200 270 500 270 #000000 3 psSolid");
-        EXPECT_EQ(OpsLines(P, 1), Expected) << C.Caption;
+        Expected.push_back(LineOp({200, 220}, {200, 270}, {clBlack, 3, psSolid}));
+        Expected.push_back(LineOp({200, 270}, {500, 270}, {clBlack, 3, psSolid}));
+        EXPECT_EQ(ReadOps(P.Page(1)), Expected) << C.Caption;
         if (C.WordWrap) {
             EXPECT_EQ(Lines.size(), 2u);
         }
@@ -85,15 +78,15 @@ TEST(LabelPrint, OnPrintChangesTheTextOnlyWhenThereIsOneAndDisabledPrintsNothing
     L->SetCaption("");
     L->Print(0, 0);
     EXPECT_EQ(Calls, 1);
-    EXPECT_EQ(PageTexts(P, 1), std::vector<std::string>{"[x]"});
+    EXPECT_EQ(PageTexts(P.Page(1)), std::vector<std::string>{"[x]"});
     EXPECT_EQ(L->Caption(), "");
 
     L->SetCaption("x");
     L->SetEnabled(false);
     L->Frame().SetDrawTop(true);
-    const size_t Before = OpsLines(P, 1).size();
+    const size_t Before = P.Page(1).OpCount();
     L->Print(0, 0);
-    EXPECT_EQ(OpsLines(P, 1).size(), Before);
+    EXPECT_EQ(P.Page(1).OpCount(), Before);
 }
 
 TEST(LabelPrint, CarriageReturnsBreakLines)
@@ -170,7 +163,7 @@ TEST_F(Production, PagesBreakWhereThePageHeightSays)
             const TQRPrinter& P = *Rig.Report->QRPrinter();
             std::vector<int> Counts;
             for (int Page = 1; Page <= P.PageCount(); ++Page) {
-                const auto Texts = PageTexts(P, Page);
+                const auto Texts = PageTexts(P.Page(Page));
                 const bool HasHeader = !Texts.empty() && Texts.front() == "HEADER";
                 EXPECT_EQ(HasHeader, Page > 1 || FirstHeader) << Page;
                 const bool HasFooter = !Texts.empty() && Texts.back() == "FOOTER";
@@ -180,10 +173,7 @@ TEST_F(Production, PagesBreakWhereThePageHeightSays)
             EXPECT_EQ(Counts, (FirstHeader ? std::vector<int>{51, 49} : std::vector<int>{53, 47}));
             EXPECT_EQ(Rig.Report->PageNumber(), 2);
             // The footer sits at the bottom of the printable area: 2970 - 100 - 80.
-            bool FooterAtBottom = false;
-            for (const std::string& L : OpsLines(P, 1))
-                if (L.find("\"FOOTER\"") != std::string::npos) FooterAtBottom = L.rfind("text 100 2790 ", 0) == 0;
-            EXPECT_TRUE(FooterAtBottom);
+            EXPECT_EQ(OpDrawing(P.Page(1), "FOOTER").Pos, (TPoint{100, 2790}));
             EXPECT_FALSE(Rig.Report->DataSet()->Active());  // opened for the production, closed after
         }
 }
@@ -277,7 +267,7 @@ TEST_F(Production, GroupsAndAggregates)
     Total->SetExpression("SUM(AMOUNT)");
     Total->SetMask("#,##0.00");
     Rig.Report->Prepare();
-    EXPECT_EQ(PageTexts(*Rig.Report->QRPrinter(), 1),
+    EXPECT_EQ(PageTexts(Rig.Report->QRPrinter()->Page(1)),
               (std::vector<std::string>{"Dept A", "1", "2", "3", "A count 3 sum 60", "Dept B", "4", "5", "6",
                                         "B count 3 sum 150", "Dept C", "7", "C count 1 sum 70", "280.00"}));
 }

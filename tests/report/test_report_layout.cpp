@@ -6,20 +6,6 @@ using namespace vela;
 
 namespace {
 
-// The top of each text on a page, in order, with the text.
-std::vector<std::pair<std::string, std::string>> TextPlaces(const TQRPrinter& P, int Page)
-{
-    std::vector<std::pair<std::string, std::string>> Result;
-    const auto Texts = PageTexts(P, Page);
-    size_t I = 0;
-    for (const std::string& L : OpsLines(P, Page))
-        if (L.rfind("text ", 0) == 0) {
-            const size_t A = L.find(' ', 5), B = L.find(' ', A + 1);
-            Result.emplace_back(L.substr(5, B - 5), Texts[I++]);  // "X Y"
-        }
-    return Result;
-}
-
 class Layout : public ::testing::Test {
 protected:
     TTempDir Dir{"layout"};
@@ -50,13 +36,13 @@ TEST_F(Layout, DetailBandsFlowInColumns)
     const TQRPrinter& P = *Rig.Report->QRPrinter();
     ASSERT_EQ(P.PageCount(), 2);
     // Column width (2100 - 200 - 2 * 50) / 3 = 600: columns start at 100, 750, 1400.
-    const auto Page1 = TextPlaces(P, 1);
+    const auto Page1 = PlacedTexts(P.Page(1));
     ASSERT_EQ(Page1.size(), 16u);
-    EXPECT_EQ(Page1[0], (std::pair<std::string, std::string>{"100 100", "H"}));
-    EXPECT_EQ(Page1[1], (std::pair<std::string, std::string>{"100 200", "1"}));
-    EXPECT_EQ(Page1[6], (std::pair<std::string, std::string>{"750 200", "6"}));
-    EXPECT_EQ(Page1[15], (std::pair<std::string, std::string>{"1400 2200", "15"}));
-    EXPECT_EQ(TextPlaces(P, 2)[2], (std::pair<std::string, std::string>{"100 700", "17"}));
+    EXPECT_EQ(Page1[0], (TPlacedText{{100, 100}, "H"}));
+    EXPECT_EQ(Page1[1], (TPlacedText{{100, 200}, "1"}));
+    EXPECT_EQ(Page1[6], (TPlacedText{{750, 200}, "6"}));
+    EXPECT_EQ(Page1[15], (TPlacedText{{1400, 2200}, "15"}));
+    EXPECT_EQ(PlacedTexts(P.Page(2))[2], (TPlacedText{{100, 700}, "17"}));
 }
 
 TEST_F(Layout, BreaksBeforeBandsAndBandsAtTheBottom)
@@ -67,12 +53,12 @@ TEST_F(Layout, BreaksBeforeBandsAndBandsAtTheBottom)
     Rig.Add<TQRLabel>(Summary, 0, 0, 100, 50)->SetCaption("S");
     Summary->SetAlignToBottom(true);
     Rig.Report->Prepare();
-    EXPECT_EQ(TextPlaces(*Rig.Report->QRPrinter(), 1).back(), (std::pair<std::string, std::string>{"100 2770", "S"}));
+    EXPECT_EQ(PlacedTexts(Rig.Report->QRPrinter()->Page(1)).back(), (TPlacedText{{100, 2770}, "S"}));
 
     Summary->SetForceNewPage(true);
     Rig.Report->Prepare();
     ASSERT_EQ(Rig.Report->QRPrinter()->PageCount(), 2);
-    EXPECT_EQ(PageTexts(*Rig.Report->QRPrinter(), 2), std::vector<std::string>{"S"});
+    EXPECT_EQ(PageTexts(Rig.Report->QRPrinter()->Page(2)), std::vector<std::string>{"S"});
 
     // A band that says no: not printed, and its room is not taken.
     Summary->SetForceNewPage(false);
@@ -80,8 +66,8 @@ TEST_F(Layout, BreaksBeforeBandsAndBandsAtTheBottom)
     int Asked = 0;
     Detail->BeforePrint = [&](TQRCustomBand*, bool& PrintBand) { PrintBand = ++Asked != 2; };
     Rig.Report->Prepare();
-    EXPECT_EQ(TextPlaces(*Rig.Report->QRPrinter(), 1), (std::vector<std::pair<std::string, std::string>>{
-                                                           {"100 100", "1"}, {"100 600", "3"}, {"100 1100", "S"}}));
+    EXPECT_EQ(PlacedTexts(Rig.Report->QRPrinter()->Page(1)),
+              (std::vector<TPlacedText>{{{100, 100}, "1"}, {{100, 600}, "3"}, {{100, 1100}, "S"}}));
 }
 
 TEST_F(Layout, ChildBandsFollowTheirParentAndColoursAndFramesAreDrawn)
@@ -96,12 +82,17 @@ TEST_F(Layout, ChildBandsFollowTheirParentAndColoursAndFramesAreDrawn)
     Rig.Add<TQRLabel>(Child, 0, 0, 100, 50)->SetCaption("child");
     Rig.Report->Frame().SetDrawLeft(true);
     Rig.Report->Prepare();
-    const auto Ops = OpsLines(*Rig.Report->QRPrinter(), 1);
-    EXPECT_EQ(PageTexts(*Rig.Report->QRPrinter(), 1), (std::vector<std::string>{"1", "child", "2", "child"}));
-    EXPECT_EQ(Ops[0], "line 100 100 100 2870 #000000 3 psSolid");  // the report's frame: the printable area
-    EXPECT_EQ(Ops[1], "fill 100 100 500 200 #ffff00 bsSolid");     // the band's colour
-    EXPECT_NE(std::find(Ops.begin(), Ops.end(), "line 100 200 500 200 #000000 3 psSolid"), Ops.end());
-    EXPECT_EQ(TextPlaces(*Rig.Report->QRPrinter(), 1)[2].first, "100 260");
+    const TRecordedPage& Page = Rig.Report->QRPrinter()->Page(1);
+    const auto Ops = ReadOps(Page);
+    const TPenState Side{clBlack, 3, psSolid};
+    EXPECT_EQ(PageTexts(Page), (std::vector<std::string>{"1", "child", "2", "child"}));
+    ASSERT_GE(Ops.size(), 2u);
+    EXPECT_EQ(Ops[0], LineOp({100, 100}, {100, 2870}, Side));                  // the report's frame: the printable area
+    EXPECT_EQ(Ops[1], FillOp(Rect(100, 100, 500, 200), {clYellow, bsSolid}));  // the band's colour
+    // The band's bottom side, along its box.
+    EXPECT_EQ(OpsInside(Page, Rect(100, 100, 500, 200), {TPageOpKind::Line}),
+              std::vector<TOp>{LineOp({100, 200}, {500, 200}, Side)});
+    EXPECT_EQ(PlacedTexts(Page)[2].Pos, (TPoint{100, 260}));
 }
 
 TEST_F(Layout, StretchingLabelsGrowTheirBand)
@@ -111,14 +102,14 @@ TEST_F(Layout, StretchingLabelsGrowTheirBand)
     Note->SetCaption("a long note that takes several lines in a narrow box");
     Note->SetAutoStretch(true);
     Rig.Report->Prepare();
-    const auto Places = TextPlaces(*Rig.Report->QRPrinter(), 1);
+    const auto Places = PlacedTexts(Rig.Report->QRPrinter()->Page(1));
     TCanvas Measure(254);
     Measure.SetFont(Note->Font());
     const auto Lines = TQRCustomLabel::SplitLines(Measure, Note->Caption(), 200, true);
     ASSERT_GT(Lines.size(), 2u);
     // The second record starts below all the lines of the first.
     const int Second = 100 + static_cast<int>(Lines.size()) * Measure.TextHeight("x");
-    EXPECT_EQ(Places[1 + Lines.size()], (std::pair<std::string, std::string>{"100 " + std::to_string(Second), "2"}));
+    EXPECT_EQ(Places[1 + Lines.size()], (TPlacedText{{100, Second}, "2"}));
 }
 
 TEST_F(Layout, SystemDataShapesAndAutoSize)
@@ -138,14 +129,15 @@ TEST_F(Layout, SystemDataShapesAndAutoSize)
         S->SetData(C.Data);
         S->SetText("> ");
         Rig.Report->Prepare();
-        EXPECT_EQ(PageTexts(*Rig.Report->QRPrinter(), 1).at(0), std::string("> ") + C.Text);
+        EXPECT_EQ(PageTexts(Rig.Report->QRPrinter()->Page(1)).at(0), std::string("> ") + C.Text);
         delete S;
     }
     auto* Shape = Rig.Add<TQRShape>(Title, 10, 20, 100, 50);
     Shape->SetShape(qrsRectangle);
     Shape->Brush().SetColor(clSilver);
     Rig.Report->Prepare();
-    EXPECT_EQ(OpsLines(*Rig.Report->QRPrinter(), 1).at(0), "rect 110 120 210 170 #000000 3 psSolid #c0c0c0 bsSolid");
+    EXPECT_EQ(ReadOps(Rig.Report->QRPrinter()->Page(1)).at(0),
+              RectOp(Rect(110, 120, 210, 170), {clBlack, 3, psSolid}, {clSilver, bsSolid}));
 
     // AutoSize fits the width to the caption outside a production; right-justified grows left.
     TQRLabel L(nullptr);
@@ -185,10 +177,10 @@ TEST_F(Layout, NamedFunctionsAndOtherTablesInExpressions)
     auto* E = Rig.Add<TQRExpr>(Rig.AddBand(rbSummary, 100), 0, 0, 1000, 50);
     E->SetExpression("STR(DOUBLE) + ' ' + Other.CITY");
     Rig.Report->Prepare();
-    EXPECT_EQ(PageTexts(*Rig.Report->QRPrinter(), 1).back(), "4 Lyon");
+    EXPECT_EQ(PageTexts(Rig.Report->QRPrinter()->Page(1)).back(), "4 Lyon");
     E->SetExpression("LOOP");
     Rig.Report->Prepare();
-    EXPECT_NE(PageTexts(*Rig.Report->QRPrinter(), 1).back().find("refers to itself"), std::string::npos);
+    EXPECT_NE(PageTexts(Rig.Report->QRPrinter()->Page(1)).back().find("refers to itself"), std::string::npos);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST(DesignBounds, ReachAMillionPixelsAndPositionsFarOffThePageStayInRange)
         L->Frame().SetDrawRight(true);
     }
     Rig.Report->Prepare();
-    EXPECT_EQ(PageTexts(*Rig.Report->QRPrinter(), 1).size(), 3u);
+    EXPECT_EQ(PageTexts(Rig.Report->QRPrinter()->Page(1)).size(), 3u);
 }
 
 class Warnings : public ::testing::Test {
@@ -129,7 +129,8 @@ TEST_F(Warnings, ExpressionErrorsAreToldOnceAProductionAndStillPrint)
         {"Bad", "expression '1 +' gives an error: Unexpected end of expression"},
     };
     EXPECT_EQ(Told, (std::vector<TTold>{Once[0], Once[1], Once[0], Once[1]}));
-    EXPECT_NE(PageTexts(*Rig.Report->QRPrinter(), 1).front().find("Unexpected end of expression"), std::string::npos);
+    EXPECT_NE(PageTexts(Rig.Report->QRPrinter()->Page(1)).front().find("Unexpected end of expression"),
+              std::string::npos);
 
     // Outside a production nobody is told; without OnWarning the handler of every report is.
     Told.clear();
@@ -180,7 +181,7 @@ TEST_F(Warnings, BandsThatCanNeverPrintAndTextsWithNoDataSet)
                         {"Away", "its ParentBand Stranger is not a band of this report: it never prints"},
                         {"NoData", "a data-field text with no DataSet prints nothing"},
                     }));
-    EXPECT_EQ(PageTexts(*Rig.Report->QRPrinter(), 1), (std::vector<std::string>{"Fine"}));
+    EXPECT_EQ(PageTexts(Rig.Report->QRPrinter()->Page(1)), (std::vector<std::string>{"Fine"}));
 }
 
 // Every way of printing a report builds its job from the report's printer settings.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DBTables.h"
+#include "PageReader.h"
 #include "RenderReport.h"
 #include "RenderTestUtil.h"
 #include "UQuickRepVela.h"
@@ -20,9 +21,9 @@ protected:
 
 std::unique_ptr<TEmployeeFolder> RenderLibrary::Data;
 
-size_t IndexOf(const std::vector<std::string>& Lines, const std::string& Line)
+template <class T> size_t IndexOf(const std::vector<T>& Items, const T& Item)
 {
-    return static_cast<size_t>(std::find(Lines.begin(), Lines.end(), Line) - Lines.begin());
+    return static_cast<size_t>(std::find(Items.begin(), Items.end(), Item) - Items.begin());
 }
 
 TEST_F(RenderLibrary, UnknownRootIsAContainerAndUnboundEventsAreWarnedAbout)
@@ -97,12 +98,16 @@ TEST_F(RenderLibrary, AVelaReportIsProducedThroughItsOwnPreview)
     Report.SetResolution(254);
     int Previous = 0;
     SetQRPreviewHandler([&](TCustomQuickRep&) { ++Previous; });
-    std::string Ops;
-    EXPECT_TRUE(PreviewReport(Report, [&](TCustomQuickRep& R) { Ops = R.QRPrinter()->OpsText(); }));
+    std::vector<std::vector<std::string>> Texts;  // of each page
+    EXPECT_TRUE(PreviewReport(Report, [&](TCustomQuickRep& R) {
+        for (int Page = 1; Page <= R.QRPrinter()->PageCount(); ++Page)
+            Texts.push_back(PageTexts(R.QRPrinter()->Page(Page)));
+    }));
     // The counting pass ran first: the page labels show the real total.
     EXPECT_EQ(dynamic_cast<TQuickRepVela&>(Report).MaxPage(), 2);
-    EXPECT_NE(Ops.find("\"Page : 1 / 2\""), std::string::npos);
-    EXPECT_NE(Ops.find("\"Page : 2 / 2\""), std::string::npos);
+    ASSERT_EQ(Texts.size(), 2u);
+    EXPECT_LT(IndexOf(Texts[0], std::string("Page : 1 / 2")), Texts[0].size());
+    EXPECT_LT(IndexOf(Texts[1], std::string("Page : 2 / 2")), Texts[1].size());
     // The program's own handler is back.
     ASSERT_TRUE(QRPreviewHandler());
     QRPreviewHandler()(Report);
@@ -117,31 +122,35 @@ TEST_F(RenderLibrary, TheDesignViewPaintsEachControlAtItsBoundsAfterItsParent)
     EXPECT_EQ(Page->Width(), 794);
     EXPECT_EQ(Page->Height(), 1123);
     EXPECT_EQ(Page->Dpi(), 96);
-    const auto L = TextLines(Page->OpsText());
-    ASSERT_GT(L.size(), 3u);
+    const auto Ops = ReadOps(*Page);
+    ASSERT_GT(Ops.size(), 2u);
+    const TRect Paper = Rect(0, 0, 794, 1123);
+    const TPenState Pen{clBlack, 1, psSolid};
+    const TFontState Arial10{"Arial", 10, {}};
     // The report: its paper, then its margins.
-    EXPECT_EQ(L[1], "rect 0 0 794 1123 #808080 1 psSolid #ffffff bsSolid clip=0,0,794,1123");
-    EXPECT_EQ(L[2], "rect 38 38 756 1085 #c0c0c0 1 psDot #ffffff bsClear clip=0,0,794,1123");
-    const std::vector<std::string> Expected = {
+    EXPECT_EQ(Ops[0], RectOp(Paper, {clGray, 1, psSolid}, {clWhite, bsSolid}).ClippedTo(Paper));
+    EXPECT_EQ(Ops[1], RectOp(Rect(38, 38, 756, 1085), {clSilver, 1, psDot}, {clWhite, bsClear}).ClippedTo(Paper));
+    const std::vector<TOp> Expected = {
         // The detail band at its bounds (38, 98), clipped to them and the pixel past them.
-        "rect 38 98 756 123 #808080 1 psDot #ffffff bsClear clip=38,98,757,124",
+        RectOp(Rect(38, 98, 756, 123), {clGray, 1, psDot}, {clWhite, bsClear}).ClippedTo(Rect(38, 98, 757, 124)),
         // Its printables at their bounds on it: a text, a framed one whose right and bottom
         // sides show, and a shape.
-        "text 98 102 61 15 #000000 \"Arial\" 10 - \"LastName\" clip=98,102,218,119",
-        "line 538 100 538 121 #000000 1 psSolid clip=438,100,539,122",
-        "line 438 121 538 121 #000000 1 psSolid clip=438,100,539,122",
-        "ellipse 550 102 567 119 #000000 1 psSolid #00ffff bsSolid clip=550,102,568,120",
+        TextOp({98, 102}, {61, 15}, "LastName", Arial10, clBlack).ClippedTo(Rect(98, 102, 218, 119)),
+        LineOp({538, 100}, {538, 121}, Pen).ClippedTo(Rect(438, 100, 539, 122)),
+        LineOp({438, 121}, {538, 121}, Pen).ClippedTo(Rect(438, 100, 539, 122)),
+        EllipseOp(Rect(550, 102, 567, 119), Pen, {clAqua, bsSolid}).ClippedTo(Rect(550, 102, 568, 120)),
     };
-    size_t Last = 0;
-    for (const std::string& Line : Expected) {
-        const size_t At = IndexOf(L, Line);
-        ASSERT_LT(At, L.size()) << Line << "\n" << Page->OpsText();
-        EXPECT_GT(At, Last) << Line;  // in painting order
+    size_t Last = 1;  // after the paper and the margins
+    for (const TOp& Op : Expected) {
+        const size_t At = IndexOf(Ops, Op);
+        ASSERT_LT(At, Ops.size()) << OpLine(Op) << "\n" << Page->OpsText();
+        EXPECT_GT(At, Last) << OpLine(Op);  // in painting order
         Last = At;
     }
     // One control's pen, brush or font does not reach the next: the bold navy title is followed
     // by plain black captions.
-    EXPECT_LT(IndexOf(L, "text 67 72 21 15 #000000 \"Arial\" 10 - \"No.\" clip=38,72,88,89"), L.size());
+    EXPECT_LT(IndexOf(Ops, TextOp({67, 72}, {21, 15}, "No.", Arial10, clBlack).ClippedTo(Rect(38, 72, 88, 89))),
+              Ops.size());
 
     TQuickRep Empty(nullptr);
     EXPECT_THROW(PaintDesign(Empty), ERenderError);
