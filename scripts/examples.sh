@@ -32,10 +32,17 @@ fail() {
   exit 1
 }
 step() { echo "examples: $* ($((SECONDS - start)) s)" >&2; }
+# Runs a command with its output kept in a log, shown when it fails.
+quiet() {
+  "$@" >"$work/log" 2>&1 || {
+    cat "$work/log" >&2
+    fail "failed: $*"
+  }
+}
 
 # ---- 1. the installed tree ------------------------------------------------------------------
-cmake --build "$build" -j "$jobs" >/dev/null
-cmake --install "$build" --prefix "$prefix" >/dev/null
+quiet cmake --build "$build" -j "$jobs"
+quiet cmake --install "$build" --prefix "$prefix"
 step "installed into $prefix"
 config=$(cd "$prefix" && find . -path '*/cmake/Vela/VelaConfig.cmake' | head -1)
 [ -n "$config" ] || fail "no VelaConfig.cmake under $prefix"
@@ -113,9 +120,9 @@ run_examples() {
 
 # ---- 2. the examples against the installed package -------------------------------------------
 for example in render-form report-in-code; do
-  cmake -S "examples/$example" -B "$work/installed/$example" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror" >/dev/null
-  cmake --build "$work/installed/$example" -j "$jobs" >/dev/null
+  quiet cmake -S "examples/$example" -B "$work/installed/$example" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror"
+  quiet cmake --build "$work/installed/$example" -j "$jobs"
 done
 run_examples "$work/installed"
 step "the examples built against the installed package and checked"
@@ -155,8 +162,8 @@ step "pkg-config checked"
 
 # ---- 4. the examples with Vela's source tree in their build -----------------------------------
 sub=${VELA_EXAMPLES_DIR:-build-examples}
-cmake -S examples -B "$sub" -DCMAKE_BUILD_TYPE=Release -DVELA_WERROR=ON >/dev/null
-cmake --build "$sub" -j "$jobs" >/dev/null
+quiet cmake -S examples -B "$sub" -DCMAKE_BUILD_TYPE=Release -DVELA_WERROR=ON
+quiet cmake --build "$sub" -j "$jobs"
 run_examples "$sub"
 for t in vela_forms vela-render test_rtl Test; do
   [ -z "$(find "$sub" -name "$t" -o -name "lib$t.so")" ] || fail "$sub: $t was built, though the examples do not use it"
