@@ -8,9 +8,6 @@
 // See docs/vela-render.md.
 #include <unistd.h>
 
-#include <QString>
-#include <QtGlobal>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -122,15 +119,6 @@ private:
     bool FShown = false;
 };
 
-// Qt's own messages: warnings as ours; debugging chatter, and the note that a session without
-// XDG_RUNTIME_DIR gets a default one, are left out.
-void QtMessage(QtMsgType Type, const QMessageLogContext&, const QString& Message)
-{
-    if (Type == QtDebugMsg || Type == QtInfoMsg || Message.startsWith(QLatin1String("QStandardPaths:"))) return;
-    std::fprintf(stderr, "vela-render: warning: %s\n", OneLine(Message.toStdString()).c_str());
-    if (Type == QtFatalMsg) std::abort();
-}
-
 }  // namespace
 
 }  // namespace vela
@@ -201,7 +189,10 @@ int main(int Argc, char** Argv)
         return 2;
     }
 
-    qInstallMessageHandler(QtMessage);
+    // What the drawing toolkit says shows as the tool's own warnings.
+    SetGraphicsMessageHandler([](TGraphicsMessageKind, const std::string& Message) {
+        std::fprintf(stderr, "vela-render: warning: %s\n", OneLine(Message).c_str());
+    });
     std::ios::sync_with_stdio(false);  // the text form may be long; nothing else goes to standard output
     Options.StandardOutput = &std::cout;
     // A reader that goes away (a closed pipe) is a write error to report, not a signal that kills.

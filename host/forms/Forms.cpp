@@ -1,11 +1,9 @@
 #include "Forms.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
-#include <QWindow>
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -62,207 +60,9 @@ void RegisterFormResource(const std::string& ClassName, std::string Text)
     RegisteredForms()[ClassName] = std::move(Text);
 }
 
-// ---- the Qt side ----------------------------------------------------------------------------
-
-namespace forms_qt {
-
-std::string ExecutablePath()
-{
-    char Buf[4096];
-    const ssize_t N = readlink("/proc/self/exe", Buf, sizeof Buf - 1);
-    if (N <= 0) return "vela";
-    return std::string(Buf, static_cast<size_t>(N));
-}
-
 namespace {
-
-std::vector<TWaitLoop*>& WaitLoops()
-{
-    static std::vector<TWaitLoop*> Loops;
-    return Loops;
-}
-
-}  // namespace
-
-void EnsureApplication()
-{
-    if (QCoreApplication* App = QCoreApplication::instance()) {
-        if (qobject_cast<QApplication*>(App)) return;
-        if (qobject_cast<QGuiApplication*>(App))
-            throw EInvalidOperation(
-                "Forms need a QApplication, but the program already runs a QGuiApplication (the graphics layer "
-                "makes one when fonts are used first): initialise the application before drawing");
-        throw EInvalidOperation("Forms need a QApplication, but the program already runs a QCoreApplication");
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        throw EInvalidOperation(
-            "There is no display to show windows on: set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one");
-    // Qt keeps argc and argv for the application's lifetime, which is the process's.
-    static std::string Exe = ExecutablePath();
-    static int Argc = 1;
-    static char* Argv[] = {Exe.data(), nullptr};
-    new QApplication(Argc, Argv);
-    // The application ends when its main form closes, not with its last window.
-    QApplication::setQuitOnLastWindowClosed(false);
-}
-
-bool RealDisplay()
-{
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
-    const QString P = QGuiApplication::platformName().toLower();
-    return P != "offscreen" && P != "minimal" && P != "minimalegl";
-}
-
-QWidget* WidgetOf(const TControl& Control)
-{
-    const auto* W = dynamic_cast<const TWidgetControl*>(&Control);
-    if (!W || !W->HandleAllocated()) return nullptr;
-    return forms_detail::TFormAccess::Widget(*W);
-}
-
-QWidget* WindowOf(const TForm& Form) { return WidgetOf(Form); }
-
-QFont WidgetFont(const TFont& Font)
-{
-    QFont F(graphics_qt::ResolveFamily(Font.Name()));
-    F.setPixelSize(std::max(1, static_cast<int>(std::lround(FontDrawSize(Font) * 96.0 / 72.0))));
-    const TFontStyles S = Font.Style();
-    F.setBold(S.Contains(fsBold));
-    F.setItalic(S.Contains(fsItalic));
-    F.setUnderline(S.Contains(fsUnderline));
-    F.setStrikeOut(S.Contains(fsStrikeOut));
-    return F;
-}
-
-QColor ToQColor(TColor Color)
-{
-    const TColor C = ColorToRGB(Color);
-    return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
-}
-
-QString ToQString(const std::string& Text)
-{
-    return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
-}
-
-std::string StripAccelChars(const std::string& Text)
-{
-    std::string R;
-    R.reserve(Text.size());
-    for (size_t I = 0; I < Text.size(); ++I) {
-        if (Text[I] != '&') {
-            R += Text[I];
-        } else if (I + 1 < Text.size() && Text[I + 1] == '&') {
-            R += '&';
-            ++I;
-        }
-    }
-    return R;
-}
-
-TWaitLoop::TWaitLoop() { WaitLoops().push_back(this); }
-
-TWaitLoop::~TWaitLoop()
-{
-    auto& Loops = WaitLoops();
-    Loops.erase(std::remove(Loops.begin(), Loops.end(), this), Loops.end());
-}
-
-void TWaitLoop::Exec()
-{
-    if (Application->Terminated()) return;
-    FLoop.exec();
-}
-
-void TWaitLoop::Quit() { FLoop.quit(); }
-
-void QuitWaitLoops()
-{
-    for (TWaitLoop* L : WaitLoops()) L->Quit();
-}
-
-}  // namespace forms_qt
-
-namespace {
-
-// The window of a form.
-class TFormWindow : public QWidget {
-public:
-    static constexpr QEvent::Type ReleaseEvent = static_cast<QEvent::Type>(QEvent::User + 0x5E1);
-
-    explicit TFormWindow(TForm* Form) : QWidget(nullptr, Qt::Window), FForm(Form) {}
-    TForm* FForm;
-
-protected:
-    void closeEvent(QCloseEvent* E) override
-    {
-        bool Accept = true;
-        if (FForm) forms_detail::TFormAccess::WindowClosing(*FForm, Accept);
-        if (Accept)
-            E->accept();
-        else
-            E->ignore();
-    }
-    void moveEvent(QMoveEvent* E) override
-    {
-        QWidget::moveEvent(E);
-        if (FForm) forms_detail::TFormAccess::WindowGeometryChanged(*FForm);
-    }
-    void resizeEvent(QResizeEvent* E) override
-    {
-        QWidget::resizeEvent(E);
-        if (FForm) forms_detail::TFormAccess::WindowGeometryChanged(*FForm);
-    }
-    void changeEvent(QEvent* E) override
-    {
-        QWidget::changeEvent(E);
-        if (E->type() != QEvent::WindowStateChange || !FForm) return;
-        const Qt::WindowStates S = windowState();
-        forms_detail::TFormAccess::WindowStateChanged(*FForm, S & Qt::WindowMinimized   ? wsMinimized
-                                                              : S & Qt::WindowMaximized ? wsMaximized
-                                                                                        : wsNormal);
-    }
-    bool event(QEvent* E) override
-    {
-        if (E->type() == ReleaseEvent) {
-            if (FForm) forms_detail::TFormAccess::ReleaseNow(*FForm);
-            return true;
-        }
-        return QWidget::event(E);
-    }
-};
-
-QMargins FrameMargins(QWidget* W)
-{
-    W->winId();  // the platform window, which knows the frame
-    return W->windowHandle() ? W->windowHandle()->frameMargins() : QMargins();
-}
-
-bool Abnormal(QWidget* W)
-{
-    return (W->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
-}
 
 int MulDivRound(int V, int M, int D) { return static_cast<int>(std::lround(static_cast<double>(V) * M / D)); }
-
-// Pending client sizes of forms set while they had no window (a stored ClientWidth).
-struct TPendingClient {
-    int Width = -1;
-    int Height = -1;
-};
-std::map<const TForm*, TPendingClient>& PendingClients()
-{
-    static std::map<const TForm*, TPendingClient> Map;
-    return Map;
-}
-
-// Applied frame margins of the forms' windows.
-std::map<const TForm*, QMargins>& AppliedMargins()
-{
-    static std::map<const TForm*, QMargins> Map;
-    return Map;
-}
 
 // One line, for standard error.
 std::string OneLine(const std::string& S)
@@ -403,7 +203,7 @@ void TWidgetControl::DropWidget()
     QWidget* W = FHandle->Widget;
     if (!W) return;
     FHandle->Widget = nullptr;
-    if (auto* Window = dynamic_cast<TFormWindow*>(W)) Window->FForm = nullptr;
+    forms_qt::DetachFormWindow(W);
     W->disconnect();
     W->hide();
     // Later, since the widget may be the one whose signal is being handled.
@@ -464,9 +264,7 @@ TForm::TForm(TComponent* AOwner) : TWidgetControl(AOwner)
 
 TForm::~TForm()
 {
-    if (QWidget* W = forms_qt::WindowOf(*this)) static_cast<TFormWindow*>(W)->FForm = nullptr;
-    PendingClients().erase(this);
-    AppliedMargins().erase(this);
+    if (QWidget* W = forms_qt::WindowOf(*this)) forms_qt::DetachFormWindow(W);
 }
 
 void TForm::SetCaption(const std::string& Value)
@@ -476,50 +274,34 @@ void TForm::SetCaption(const std::string& Value)
     Invalidate();
 }
 
-namespace {
-
-QMargins KnownMargins(const TForm& Form)
-{
-    auto It = AppliedMargins().find(&Form);
-    return It == AppliedMargins().end() ? QMargins() : It->second;
-}
-
-}  // namespace
-
 int TForm::ClientWidth() const
 {
-    auto It = PendingClients().find(this);
-    if (It != PendingClients().end() && It->second.Width >= 0) return It->second.Width;
-    const QMargins M = KnownMargins(*this);
-    return Width() - M.left() - M.right();
+    if (FPendingClientWidth >= 0) return FPendingClientWidth;
+    return Width() - FFrameMargins.Left - FFrameMargins.Right;
 }
 
 int TForm::ClientHeight() const
 {
-    auto It = PendingClients().find(this);
-    if (It != PendingClients().end() && It->second.Height >= 0) return It->second.Height;
-    const QMargins M = KnownMargins(*this);
-    return Height() - M.top() - M.bottom();
+    if (FPendingClientHeight >= 0) return FPendingClientHeight;
+    return Height() - FFrameMargins.Top - FFrameMargins.Bottom;
 }
 
 void TForm::SetClientWidth(int Value)
 {
     if (!HandleAllocated()) {
-        PendingClients()[this].Width = Value;
+        FPendingClientWidth = Value;
         return;
     }
-    const QMargins M = KnownMargins(*this);
-    SetWidth(Value + M.left() + M.right());
+    SetWidth(Value + FFrameMargins.Left + FFrameMargins.Right);
 }
 
 void TForm::SetClientHeight(int Value)
 {
     if (!HandleAllocated()) {
-        PendingClients()[this].Height = Value;
+        FPendingClientHeight = Value;
         return;
     }
-    const QMargins M = KnownMargins(*this);
-    SetHeight(Value + M.top() + M.bottom());
+    SetHeight(Value + FFrameMargins.Top + FFrameMargins.Bottom);
 }
 
 void TForm::SetPosition(TPosition Value) { FPosition = Value; }
@@ -578,7 +360,7 @@ void TForm::Release()
 {
     HandleNeeded();
     if (QWidget* W = forms_qt::WindowOf(*this)) {
-        QCoreApplication::postEvent(W, new QEvent(TFormWindow::ReleaseEvent));
+        forms_qt::PostRelease(W);
         return;
     }
     delete this;
@@ -637,7 +419,7 @@ void TForm::Loaded()
 
 void TForm::CreateWidget(forms_detail::TWidgetHandle*)
 {
-    auto* W = new TFormWindow(this);
+    QWidget* W = forms_qt::NewFormWindow(*this);
     W->setAutoFillBackground(true);
     Handle().Widget = W;
     ApplyWindowGeometry();
@@ -671,17 +453,16 @@ void TForm::ApplyPosition()
 void TForm::ApplyWindowGeometry()
 {
     QWidget* W = forms_qt::WindowOf(*this);
-    if (!W || Abnormal(W)) return;
+    if (!W || forms_qt::Abnormal(W)) return;
     FApplyingGeometry = true;
     try {
-        const QMargins M = FrameMargins(W);
-        AppliedMargins()[this] = M;
-        auto Pending = PendingClients().find(this);
-        if (Pending != PendingClients().end()) {
-            const TPendingClient P = Pending->second;
-            PendingClients().erase(Pending);
-            SetBounds(Left(), Top(), P.Width >= 0 ? P.Width + M.left() + M.right() : Width(),
-                      P.Height >= 0 ? P.Height + M.top() + M.bottom() : Height());
+        const QMargins M = forms_qt::FrameMargins(W);
+        FFrameMargins = Rect(M.left(), M.top(), M.right(), M.bottom());
+        if (FPendingClientWidth >= 0 || FPendingClientHeight >= 0) {
+            const int PW = FPendingClientWidth, PH = FPendingClientHeight;
+            FPendingClientWidth = FPendingClientHeight = -1;
+            SetBounds(Left(), Top(), PW >= 0 ? PW + M.left() + M.right() : Width(),
+                      PH >= 0 ? PH + M.top() + M.bottom() : Height());
         }
         W->resize(std::max(1, Width() - M.left() - M.right()), std::max(1, Height() - M.top() - M.bottom()));
         // The default positions leave the first placement to the window system.
@@ -777,9 +558,10 @@ void forms_detail::TFormAccess::WindowGeometryChanged(TForm& Form)
 {
     if (Form.FApplyingGeometry) return;
     QWidget* W = forms_qt::WindowOf(Form);
-    if (!W || !W->isVisible() || Abnormal(W)) return;
+    if (!W || !W->isVisible() || forms_qt::Abnormal(W)) return;
     // The window system framed the window since its size was set: the outer size holds.
-    if (FrameMargins(W) != KnownMargins(Form)) {
+    const QMargins M = forms_qt::FrameMargins(W);
+    if (Rect(M.left(), M.top(), M.right(), M.bottom()) != Form.FFrameMargins) {
         Form.ApplyWindowGeometry();
         return;
     }

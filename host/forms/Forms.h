@@ -205,6 +205,13 @@ private:
     bool FApplyingGeometry = false;
     bool FPendingShow = false;
     bool FPendingHide = false;
+    // A client size set while the form had no window (a stored ClientWidth), applied when it gets
+    // one; -1: none.
+    int FPendingClientWidth = -1;
+    int FPendingClientHeight = -1;
+    // The frame margins of the window when its geometry was last applied (left, top, right,
+    // bottom in Left, Top, Right, Bottom).
+    TRect FFrameMargins{0, 0, 0, 0};
 };
 
 // ---- the application ------------------------------------------------------------------------

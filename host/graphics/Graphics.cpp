@@ -1,11 +1,5 @@
 #include "Graphics.h"
 
-#include <QCoreApplication>
-#include <QFontDatabase>
-#include <QFontInfo>
-#include <QFontMetricsF>
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -324,258 +318,6 @@ void TBrush::Assign(const TPersistent& Source)
     Changed();
 }
 
-// ---- Qt: the application and fonts ----------------------------------------------------------
-
-namespace {
-
-// Font caches live as long as the application they were made under: they are dropped when it
-// goes, and FontGeneration tells holders of pointers into them.
-struct TFontCaches {
-    std::unordered_map<std::string, QString> Families;  // by lower-case name
-    std::unordered_map<std::string, std::unique_ptr<graphics_detail::TFontFace>> Faces;
-};
-
-TFontCaches*& FontCachesPtr()
-{
-    static TFontCaches* Caches = nullptr;
-    return Caches;
-}
-
-uint64_t& FontGeneration()
-{
-    static uint64_t Generation = 1;
-    return Generation;
-}
-
-void DropFontCaches()
-{
-    delete FontCachesPtr();
-    FontCachesPtr() = nullptr;
-    ++FontGeneration();
-}
-
-TFontCaches& FontCaches()
-{
-    graphics_qt::EnsureGuiApplication();
-    if (!FontCachesPtr()) {
-        FontCachesPtr() = new TFontCaches;
-        qAddPostRoutine(DropFontCaches);
-    }
-    return *FontCachesPtr();
-}
-
-std::string LowerName(const std::string& Name) { return LowerCase(Trim(Name)); }
-
-}  // namespace
-
-namespace graphics_qt {
-
-void EnsureGuiApplication()
-{
-    QCoreApplication* App = QCoreApplication::instance();
-    if (App) {
-        if (!qobject_cast<QGuiApplication*>(App))
-            throw EInvalidGraphicOperation(
-                "Fonts and drawing need a QGuiApplication, but the program runs a QCoreApplication");
-        return;
-    }
-    // The graphics layer never shows a window: unless told otherwise, it runs on the offscreen
-    // platform, so that it works without a display (and with an unreachable one).
-    static int Argc = 1;
-    static char Arg0[] = "vela";
-    static char Arg1[] = "-platform";
-    static char Arg2[] = "offscreen";
-    static char* Argv[] = {Arg0, Arg1, Arg2, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) Argc = 3;
-    // Lives until the process ends: static destruction order would make deleting it unsafe.
-    new QGuiApplication(Argc, Argv);
-}
-
-QString ResolveFamily(const std::string& Name)
-{
-    TFontCaches& Caches = FontCaches();
-    const std::string Key = LowerName(Name);
-    auto It = Caches.Families.find(Key);
-    if (It != Caches.Families.end()) return It->second;
-
-    static const std::array<std::pair<const char*, const char*>, 16> Aliases{{
-        {"arial", "Liberation Sans"},
-        {"helvetica", "Liberation Sans"},
-        {"ms sans serif", "Liberation Sans"},
-        {"microsoft sans serif", "Liberation Sans"},
-        {"ms shell dlg", "Liberation Sans"},
-        {"ms shell dlg 2", "Liberation Sans"},
-        {"tahoma", "Liberation Sans"},
-        {"segoe ui", "Liberation Sans"},
-        {"system", "Liberation Sans"},
-        {"arial narrow", "Liberation Sans Narrow"},
-        {"times new roman", "Liberation Serif"},
-        {"times", "Liberation Serif"},
-        {"ms serif", "Liberation Serif"},
-        {"courier new", "Liberation Mono"},
-        {"courier", "Liberation Mono"},
-        {"lucida console", "Liberation Mono"},
-    }};
-    QString Family;
-    for (const auto& [From, To] : Aliases)
-        if (Key == From && QFontDatabase::hasFamily(QString::fromLatin1(To))) Family = QString::fromLatin1(To);
-    if (Family.isEmpty() && !Key.empty() && QFontDatabase::hasFamily(QString::fromUtf8(Trim(Name).c_str())))
-        Family = QString::fromUtf8(Trim(Name).c_str());
-    if (Family.isEmpty()) {
-        if (QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
-            Family = QStringLiteral("Liberation Sans");
-        else
-            Family = QFontInfo(QFont()).family();
-    }
-    Caches.Families.emplace(Key, Family);
-    return Family;
-}
-
-QFont QtFont(const TFont& Font, int Dpi)
-{
-    if (Dpi <= 0) throw EInvalidGraphicOperation("A resolution must be positive, not " + IntToStr(Dpi));
-    QFont F = graphics_detail::FontFace(Font.Name(), Font.Style()).Font;
-    F.setPixelSize(std::max(1, static_cast<int>(std::lround(FontDrawSize(Font) * Dpi / 72.0))));
-    return F;
-}
-
-}  // namespace graphics_qt
-
-std::string ResolveFontFamily(const std::string& Name) { return graphics_qt::ResolveFamily(Name).toStdString(); }
-
-namespace graphics_detail {
-
-namespace {
-
-// Characters that lay out one by one (no shaping needed): sums of their advances are the
-// advance of the text. Other scripts are measured by Qt as a whole.
-bool IsSimpleChar(char32_t C)
-{
-    if (C < 0x0300) return true;
-    if (C < 0x0370) return false;                                        // combining marks
-    if (C < 0x0590) return C < 0x0483 || C > 0x0489;                     // Greek, Cyrillic (not its combining marks)
-    if (C >= 0x1E00 && C < 0x2C00) return !(C >= 0x20D0 && C < 0x2100);  // Latin/Greek extended, punctuation, symbols
-    if (C >= 0x3000 && C < 0xA000) return !(C >= 0x302A && C < 0x3030) && !(C >= 0x3099 && C < 0x309B);  // CJK
-    if (C >= 0xAC00 && C < 0xD7A4) return true;  // Hangul syllables
-    if (C >= 0xFF00 && C < 0xFFF0) return true;  // half- and full-width forms
-    return false;
-}
-
-// Decodes the next character; malformed bytes give U+FFFD.
-char32_t NextChar(std::string_view S, size_t& I)
-{
-    const unsigned char B = static_cast<unsigned char>(S[I++]);
-    if (B < 0x80) return B;
-    int Extra = 0;
-    char32_t C = 0;
-    if ((B & 0xE0) == 0xC0) {
-        Extra = 1;
-        C = B & 0x1F;
-    } else if ((B & 0xF0) == 0xE0) {
-        Extra = 2;
-        C = B & 0x0F;
-    } else if ((B & 0xF8) == 0xF0) {
-        Extra = 3;
-        C = B & 0x07;
-    } else {
-        return 0xFFFD;
-    }
-    for (int K = 0; K < Extra; ++K) {
-        if (I >= S.size() || (static_cast<unsigned char>(S[I]) & 0xC0) != 0x80) return 0xFFFD;
-        C = (C << 6) | (static_cast<unsigned char>(S[I++]) & 0x3F);
-    }
-    return C;
-}
-
-}  // namespace
-
-double TFontFace::Advance(std::string_view Utf8) const
-{
-    double Sum = 0;
-    size_t I = 0;
-    while (I < Utf8.size()) {
-        const char32_t C = NextChar(Utf8, I);
-        if (!IsSimpleChar(C)) {
-            const QString S = QString::fromUtf8(Utf8.data(), static_cast<qsizetype>(Utf8.size()));
-            return QFontMetricsF(Font).horizontalAdvance(S);
-        }
-        auto It = Advances.find(C);
-        if (It == Advances.end()) {
-            const char32_t One[1] = {C};
-            const double A = QFontMetricsF(Font).horizontalAdvance(QString::fromUcs4(One, 1));
-            It = Advances.emplace(C, A).first;
-        }
-        Sum += It->second;
-    }
-    return Sum;
-}
-
-bool TFontFace::InkBounds(std::string_view Utf8, QRectF& Box) const
-{
-    Box = QRectF();
-    double X = 0;
-    size_t I = 0;
-    while (I < Utf8.size()) {
-        const size_t Start = I;
-        const char32_t C = NextChar(Utf8, I);
-        if (!IsSimpleChar(C)) return false;
-        auto It = Inks.find(C);
-        if (It == Inks.end()) {
-            const char32_t One[1] = {C};
-            It = Inks.emplace(C, QFontMetricsF(Font).tightBoundingRect(QString::fromUcs4(One, 1))).first;
-        }
-        if (!It->second.isEmpty()) Box = Box.united(It->second.translated(X, 0));
-        X += Advance(Utf8.substr(Start, I - Start));
-    }
-    return true;
-}
-
-const TFontFace& FontFace(const std::string& Name, TFontStyles Style)
-{
-    TFontCaches& Caches = FontCaches();
-    std::string Key = LowerName(Name);
-    Key += '\0';
-    Key += static_cast<char>('0' + Style.Bits());
-    auto It = Caches.Faces.find(Key);
-    if (It != Caches.Faces.end()) return *It->second;
-
-    auto Face = std::make_unique<TFontFace>();
-    QFont& F = Face->Font;
-    F.setFamily(graphics_qt::ResolveFamily(Name));
-    F.setPixelSize(TFontFace::ReferencePixels);
-    F.setHintingPreference(QFont::PreferNoHinting);
-    // Characters advance by their own widths, as the layouts this draws were designed with.
-    F.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
-    F.setKerning(false);
-    F.setBold(Style.Contains(fsBold));
-    F.setItalic(Style.Contains(fsItalic));
-    F.setUnderline(Style.Contains(fsUnderline));
-    F.setStrikeOut(Style.Contains(fsStrikeOut));
-    const QFontMetricsF M(F);
-    Face->Ascent = M.ascent();
-    Face->Descent = M.descent();
-    return *Caches.Faces.emplace(std::move(Key), std::move(Face)).first->second;
-}
-
-}  // namespace graphics_detail
-
-int FontDrawSize(const TFont& Font)
-{
-    int Size;
-    if (Font.Height() < 0) {
-        Size = Font.Size();
-    } else if (Font.Height() == 0) {
-        Size = 8;
-    } else {
-        // A cell height: the em is that part of it the font's ascent + descent leaves.
-        const auto& Face = graphics_detail::FontFace(Font.Name(), Font.Style());
-        const double Cell = Face.Ascent + Face.Descent;
-        const double Em = Cell > 0 ? Font.Height() * graphics_detail::TFontFace::ReferencePixels / Cell : Font.Height();
-        Size = static_cast<int>(std::lround(Em * 72.0 / Font.PixelsPerInch()));
-    }
-    return std::max(Size, 1);
-}
-
 // ---- canvas ---------------------------------------------------------------------------------
 
 // What the canvas derived from its font, pen and brush, valid while their versions hold.
@@ -628,13 +370,14 @@ void TCanvas::SetClipRect(const TRect& R)
 const graphics_detail::TFontFace& TCanvas::Face() const
 {
     TStyleCache& C = *FCache;
-    if (C.FaceVersion != FFont.Version() || C.FaceDpi != FDpi || C.FaceGeneration != FontGeneration() || !C.Face) {
+    if (C.FaceVersion != FFont.Version() || C.FaceDpi != FDpi ||
+        C.FaceGeneration != graphics_detail::FontGeneration() || !C.Face) {
         C.Face = &graphics_detail::FontFace(FFont.Name(), FFont.Style());
         C.DrawSize = FontDrawSize(FFont);
         C.Em = C.DrawSize * static_cast<double>(FDpi) / 72.0;
         C.FaceVersion = FFont.Version();
         C.FaceDpi = FDpi;
-        C.FaceGeneration = FontGeneration();  // after FontFace, which may start a generation
+        C.FaceGeneration = graphics_detail::FontGeneration();  // after FontFace, which may start a generation
     }
     return *C.Face;
 }
@@ -710,16 +453,24 @@ int32_t TCanvas::ClipIndex(const TRect* Extra)
     return FPage->AddClip(R);
 }
 
-void TCanvas::AddShape(uint8_t Kind, int Left, int Top, int Right, int Bottom)
+void TCanvas::AddShape(TPageOpKind Kind, int Left, int Top, int Right, int Bottom)
 {
+    const TRect Box = Rect(Left + FOrigin.X, Top + FOrigin.Y, Right + FOrigin.X, Bottom + FOrigin.Y);
     TPageOp Op;
-    Op.Kind = static_cast<TPageOpKind>(Kind);
-    Op.A = Left + FOrigin.X;
-    Op.B = Top + FOrigin.Y;
-    Op.C = Right + FOrigin.X;
-    Op.D = Bottom + FOrigin.Y;
-    if (Op.Kind != TPageOpKind::Fill) Op.Pen = PenIndex();
-    if (Op.Kind != TPageOpKind::Line) Op.Brush = BrushIndex();
+    switch (Kind) {
+    case TPageOpKind::Fill: Op = TPageOp::Fill(Box, BrushIndex()); break;
+    case TPageOpKind::Line:
+        Op = TPageOp::Line(TPoint{Box.Left, Box.Top}, TPoint{Box.Right, Box.Bottom}, PenIndex());
+        break;
+    case TPageOpKind::Rect:
+    case TPageOpKind::Ellipse: {
+        const uint32_t Pen = PenIndex();
+        const uint32_t Brush = BrushIndex();
+        Op = Kind == TPageOpKind::Rect ? TPageOp::Rect(Box, Pen, Brush) : TPageOp::Ellipse(Box, Pen, Brush);
+        break;
+    }
+    case TPageOpKind::Text: throw EInvalidGraphicOperation("A text is not a shape");
+    }
     Op.Clip = ClipIndex(nullptr);
     FPage->Add(Op);
 }
@@ -728,35 +479,29 @@ void TCanvas::LineTo(int X, int Y)
 {
     const TPoint From = FPenPos;
     FPenPos = TPoint{X, Y};
-    if (FPage) AddShape(static_cast<uint8_t>(TPageOpKind::Line), From.X, From.Y, X, Y);
+    if (FPage) AddShape(TPageOpKind::Line, From.X, From.Y, X, Y);
 }
 
 void TCanvas::FillRect(const TRect& R)
 {
-    if (FPage) AddShape(static_cast<uint8_t>(TPageOpKind::Fill), R.Left, R.Top, R.Right, R.Bottom);
+    if (FPage) AddShape(TPageOpKind::Fill, R.Left, R.Top, R.Right, R.Bottom);
 }
 
 void TCanvas::Rectangle(int Left, int Top, int Right, int Bottom)
 {
-    if (FPage) AddShape(static_cast<uint8_t>(TPageOpKind::Rect), Left, Top, Right, Bottom);
+    if (FPage) AddShape(TPageOpKind::Rect, Left, Top, Right, Bottom);
 }
 
 void TCanvas::Ellipse(int Left, int Top, int Right, int Bottom)
 {
-    if (FPage) AddShape(static_cast<uint8_t>(TPageOpKind::Ellipse), Left, Top, Right, Bottom);
+    if (FPage) AddShape(TPageOpKind::Ellipse, Left, Top, Right, Bottom);
 }
 
 void TCanvas::AddText(const TRect* Clip, int X, int Y, const std::string& Text)
 {
     if (!FPage || Text.empty() || FFont.Color() == clNone) return;
-    TPageOp Op;
-    Op.Kind = TPageOpKind::Text;
-    Op.A = X + FOrigin.X;
-    Op.B = Y + FOrigin.Y;
-    Op.C = TextWidth(Text);
-    Op.D = TextHeight(Text);
-    Op.Font = FontIndex();
-    Op.Color = ColorToRGB(FFont.Color());
+    const TSize Size{TextWidth(Text), TextHeight(Text)};
+    TPageOp Op = TPageOp::Text(TPoint{X + FOrigin.X, Y + FOrigin.Y}, Size, FontIndex(), ColorToRGB(FFont.Color()));
     Op.Clip = ClipIndex(Clip);
     FPage->AddText(Op, Text);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -267,6 +268,14 @@ private:
 // installed). Never fails.
 std::string ResolveFontFamily(const std::string& Name);
 
+// What the toolkit that draws has to say while it works (a font it cannot load, a page it cannot
+// start), for a program to show its own way. Debugging chatter is not passed on; a fatal message
+// ends the program after the handler. An empty handler puts back the toolkit's own (standard
+// error).
+enum class TGraphicsMessageKind { Warning, Critical, Fatal };
+using TGraphicsMessageHandler = std::function<void(TGraphicsMessageKind Kind, const std::string& Message)>;
+void SetGraphicsMessageHandler(TGraphicsMessageHandler Handler);
+
 // The size in whole points a canvas draws Font at: its Size for a character height; for a cell
 // height (Height > 0) the size whose ascent + descent makes that height; a font of Height 0 is
 // drawn at 8 points. At least 1.
@@ -276,6 +285,7 @@ int FontDrawSize(const TFont& Font);
 
 class TRecordedPage;
 class TPageStyles;
+enum class TPageOpKind : uint8_t;
 namespace graphics_detail {
 struct TFontFace;
 }
@@ -357,7 +367,7 @@ private:
     uint32_t BrushIndex();
     uint32_t FontIndex();
     int32_t ClipIndex(const TRect* Extra);
-    void AddShape(uint8_t Kind, int Left, int Top, int Right, int Bottom);
+    void AddShape(TPageOpKind Kind, int Left, int Top, int Right, int Bottom);
     void AddText(const TRect* Clip, int X, int Y, const std::string& Text);
 
     int FDpi;

@@ -47,6 +47,62 @@ uint32_t TPageStyles::AddFont(const TFontState& Font)
     return It->second;
 }
 
+// ---- operations -----------------------------------------------------------------------------
+
+const char* PageOpKindName(TPageOpKind Kind)
+{
+    switch (Kind) {
+    case TPageOpKind::Fill: return "fill";
+    case TPageOpKind::Line: return "line";
+    case TPageOpKind::Rect: return "rect";
+    case TPageOpKind::Ellipse: return "ellipse";
+    case TPageOpKind::Text: return "text";
+    }
+    return "?";
+}
+
+TPageOp TPageOp::Fill(const TRect& Box, uint32_t Brush)
+{
+    TPageOp Op(TPageOpKind::Fill, Box.Left, Box.Top, Box.Right, Box.Bottom);
+    Op.Brush = Brush;
+    return Op;
+}
+
+TPageOp TPageOp::Line(TPoint From, TPoint To, uint32_t Pen)
+{
+    TPageOp Op(TPageOpKind::Line, From.X, From.Y, To.X, To.Y);
+    Op.Pen = Pen;
+    return Op;
+}
+
+TPageOp TPageOp::Rect(const TRect& Box, uint32_t Pen, uint32_t Brush)
+{
+    TPageOp Op(TPageOpKind::Rect, Box.Left, Box.Top, Box.Right, Box.Bottom);
+    Op.Pen = Pen;
+    Op.Brush = Brush;
+    return Op;
+}
+
+TPageOp TPageOp::Ellipse(const TRect& Box, uint32_t Pen, uint32_t Brush)
+{
+    TPageOp Op = Rect(Box, Pen, Brush);
+    Op.FKind = TPageOpKind::Ellipse;
+    return Op;
+}
+
+TPageOp TPageOp::Text(TPoint Pos, TSize Size, uint32_t Font, TColor Color)
+{
+    TPageOp Op(TPageOpKind::Text, Pos.X, Pos.Y, Size.cx, Size.cy);
+    Op.Font = Font;
+    Op.Color = Color;
+    return Op;
+}
+
+void TPageOp::WrongKind(const char* Accessor) const
+{
+    throw EInvalidGraphicOperation(std::string(Accessor) + " of a " + PageOpKindName(FKind) + " operation");
+}
+
 // ---- page -----------------------------------------------------------------------------------
 
 TRecordedPage::TRecordedPage(int Width, int Height, int Dpi, std::shared_ptr<TPageStyles> Styles)
@@ -178,35 +234,39 @@ void TRecordedPage::WriteOps(std::ostream& Out, int Number) const
     L.Word("page").Int(Number).Int(FWidth).Int(FHeight).Int(FDpi);
     S += '\n';
     for (const TPageOp& Op : FOps) {
-        switch (Op.Kind) {
+        L.Word(PageOpKindName(Op.Kind()));
+        switch (Op.Kind()) {
         case TPageOpKind::Fill: {
+            const TRect R = Op.Box();
             const TBrushState& B = FStyles->Brush(Op.Brush);
-            L.Word("fill").Int(Op.A).Int(Op.B).Int(Op.C).Int(Op.D).Color(B.Color).Word(BrushStyleName(B.Style));
+            L.Int(R.Left).Int(R.Top).Int(R.Right).Int(R.Bottom).Color(B.Color).Word(BrushStyleName(B.Style));
             break;
         }
         case TPageOpKind::Line: {
+            const TPoint From = Op.From(), To = Op.To();
             const TPenState& P = FStyles->Pen(Op.Pen);
-            L.Word("line").Int(Op.A).Int(Op.B).Int(Op.C).Int(Op.D).Color(P.Color).Int(P.Width).Word(
-                PenStyleName(P.Style));
+            L.Int(From.X).Int(From.Y).Int(To.X).Int(To.Y).Color(P.Color).Int(P.Width).Word(PenStyleName(P.Style));
             break;
         }
         case TPageOpKind::Rect:
         case TPageOpKind::Ellipse: {
+            const TRect R = Op.Box();
             const TPenState& P = FStyles->Pen(Op.Pen);
             const TBrushState& B = FStyles->Brush(Op.Brush);
-            L.Word(Op.Kind == TPageOpKind::Rect ? "rect" : "ellipse").Int(Op.A).Int(Op.B).Int(Op.C).Int(Op.D);
+            L.Int(R.Left).Int(R.Top).Int(R.Right).Int(R.Bottom);
             L.Color(P.Color).Int(P.Width).Word(PenStyleName(P.Style)).Color(B.Color).Word(BrushStyleName(B.Style));
             break;
         }
         case TPageOpKind::Text: {
+            const TPoint Pos = Op.TextPos();
+            const TSize Size = Op.TextSize();
             const TFontState& F = FStyles->Font(Op.Font);
             std::string Styles;
             static const char Letters[] = {'B', 'I', 'U', 'S'};
             for (int I = 0; I < 4; ++I)
                 if (F.Style.Contains(static_cast<TFontStyle>(I))) Styles += Letters[I];
             if (Styles.empty()) Styles = "-";
-            L.Word("text").Int(Op.A).Int(Op.B).Int(Op.C).Int(Op.D).Color(Op.Color).Quoted(F.Name).Int(F.Size).Word(
-                Styles);
+            L.Int(Pos.X).Int(Pos.Y).Int(Size.cx).Int(Size.cy).Color(Op.Color).Quoted(F.Name).Int(F.Size).Word(Styles);
             L.Quoted(Text(Op));
             break;
         }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -69,15 +70,59 @@ private:
 
 enum class TPageOpKind : uint8_t { Fill, Line, Rect, Ellipse, Text };
 
-// One operation. The meaning of A..D depends on the kind:
-//   Fill, Rect, Ellipse: Left, Top, Right, Bottom
-//   Line:                X1, Y1 (the pen position it starts at), X2, Y2
-//   Text:                X, Y (the top left of the text's cell), TextWidth, TextHeight
-// Pen is used by Line, Rect and Ellipse; Brush by Fill, Rect and Ellipse; Font and Color (the
-// text's colour, resolved) by Text. Clip is an index into the page's clip rectangles, or -1.
-struct TPageOp {
-    TPageOpKind Kind = TPageOpKind::Fill;
-    int32_t A = 0, B = 0, C = 0, D = 0;
+// The word that starts an op's line in the text form: "fill", "line", "rect", "ellipse", "text".
+const char* PageOpKindName(TPageOpKind Kind);
+
+// One operation: its kind, where it draws, and what it draws with. An op is made by the function
+// of its kind, and its geometry read through the accessors of that kind:
+//   Fill, Rect, Ellipse: Box() (right and bottom just outside it)
+//   Line:                From() (the pen position it starts at), To()
+//   Text:                TextPos() (the top left of the text's cell), TextSize() (TextWidth,
+//                        TextHeight)
+// An accessor of another kind raises EInvalidGraphicOperation. Pen is used by Line, Rect and
+// Ellipse; Brush by Fill, Rect and Ellipse; Font and Color (the text's colour, resolved) by Text.
+// Clip is an index into the page's clip rectangles, or -1; TextStart and TextLength place the
+// text in the page's buffer (TRecordedPage::AddText sets them). An op is plain data of a fixed
+// size: the geometry is four integers whatever the kind, so that a display list stays compact
+// and can be copied or written out as it is.
+class TPageOp {
+public:
+    TPageOp() = default;
+    static TPageOp Fill(const TRect& Box, uint32_t Brush);
+    static TPageOp Line(TPoint From, TPoint To, uint32_t Pen);
+    static TPageOp Rect(const TRect& Box, uint32_t Pen, uint32_t Brush);
+    static TPageOp Ellipse(const TRect& Box, uint32_t Pen, uint32_t Brush);
+    static TPageOp Text(TPoint Pos, TSize Size, uint32_t Font, TColor Color);
+
+    TPageOpKind Kind() const { return FKind; }
+    // Fill, Rect and Ellipse have a box.
+    bool HasBox() const { return FKind != TPageOpKind::Line && FKind != TPageOpKind::Text; }
+    TRect Box() const
+    {
+        if (!HasBox()) WrongKind("Box");
+        return TRect{FA, FB, FC, FD};
+    }
+    TPoint From() const
+    {
+        if (FKind != TPageOpKind::Line) WrongKind("From");
+        return TPoint{FA, FB};
+    }
+    TPoint To() const
+    {
+        if (FKind != TPageOpKind::Line) WrongKind("To");
+        return TPoint{FC, FD};
+    }
+    TPoint TextPos() const
+    {
+        if (FKind != TPageOpKind::Text) WrongKind("TextPos");
+        return TPoint{FA, FB};
+    }
+    TSize TextSize() const
+    {
+        if (FKind != TPageOpKind::Text) WrongKind("TextSize");
+        return TSize{FC, FD};
+    }
+
     uint32_t Pen = 0;
     uint32_t Brush = 0;
     uint32_t Font = 0;
@@ -85,7 +130,16 @@ struct TPageOp {
     int32_t Clip = -1;
     uint32_t TextStart = 0;
     uint32_t TextLength = 0;
+
+private:
+    TPageOp(TPageOpKind Kind, int32_t A, int32_t B, int32_t C, int32_t D) : FKind(Kind), FA(A), FB(B), FC(C), FD(D) {}
+    [[noreturn]] void WrongKind(const char* Accessor) const;
+
+    TPageOpKind FKind = TPageOpKind::Fill;
+    int32_t FA = 0, FB = 0, FC = 0, FD = 0;
 };
+
+static_assert(sizeof(TPageOp) <= 48 && std::is_trivially_copyable_v<TPageOp>, "an op is small plain data");
 
 class TRecordedPage {
 public:

@@ -216,6 +216,61 @@ TEST_F(Recording, StatesAreStoredOncePerRecording)
     EXPECT_EQ(Page.Text(Page.Op(199)), "row 99");
 }
 
+TEST(PageOp, TheGeometryIsReadOnlyThroughTheAccessorsOfItsKind)
+{
+    const TRect Box = Rect(1, 2, 30, 40);
+    const TPoint A{1, 2}, B{30, 40};
+    const TSize Size{30, 40};
+    const struct {
+        TPageOp Op;
+        TPageOpKind Kind;
+        bool HasBox, HasEnds, HasCell;
+        uint32_t Pen, Brush, Font;  // the indices it was made with, 0 for those its kind does not use
+    } Cases[] = {
+        {TPageOp::Fill(Box, 5), TPageOpKind::Fill, true, false, false, 0, 5, 0},
+        {TPageOp::Line(A, B, 6), TPageOpKind::Line, false, true, false, 6, 0, 0},
+        {TPageOp::Rect(Box, 6, 5), TPageOpKind::Rect, true, false, false, 6, 5, 0},
+        {TPageOp::Ellipse(Box, 6, 5), TPageOpKind::Ellipse, true, false, false, 6, 5, 0},
+        {TPageOp::Text(A, Size, 7, clRed), TPageOpKind::Text, false, false, true, 0, 0, 7},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(PageOpKindName(C.Kind));
+        const TPageOp& Op = C.Op;
+        EXPECT_EQ(Op.Kind(), C.Kind);
+        EXPECT_EQ(Op.HasBox(), C.HasBox);
+        if (C.HasBox) {
+            EXPECT_EQ(Op.Box(), Box);
+        } else {
+            EXPECT_THROW(Op.Box(), EInvalidGraphicOperation);
+        }
+        if (C.HasEnds) {
+            EXPECT_EQ(Op.From(), A);
+            EXPECT_EQ(Op.To(), B);
+        } else {
+            EXPECT_THROW(Op.From(), EInvalidGraphicOperation);
+            EXPECT_THROW(Op.To(), EInvalidGraphicOperation);
+        }
+        if (C.HasCell) {
+            EXPECT_EQ(Op.TextPos(), A);
+            EXPECT_EQ(Op.TextSize(), Size);
+        } else {
+            EXPECT_THROW(Op.TextPos(), EInvalidGraphicOperation);
+            EXPECT_THROW(Op.TextSize(), EInvalidGraphicOperation);
+        }
+        EXPECT_EQ(Op.Pen, C.Pen);
+        EXPECT_EQ(Op.Brush, C.Brush);
+        EXPECT_EQ(Op.Font, C.Font);
+        EXPECT_EQ(Op.Clip, -1);
+    }
+    EXPECT_EQ(Cases[4].Op.Color, clRed);
+    try {
+        Cases[1].Op.Box();
+        FAIL() << "a line has no box";
+    } catch (const EInvalidGraphicOperation& E) {
+        EXPECT_EQ(E.Message(), "Box of a line operation");
+    }
+}
+
 TEST(Canvas, StatesGoToEachNewTable)
 {
     // Each page has a table of its own, often where the last one was in memory.

@@ -1,6 +1,8 @@
 // Colours, fonts, pens and brushes: values, conversions and streaming.
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+
 #include "Controls.h"
 #include "Graphics.h"
 #include "Streaming.h"
@@ -227,6 +229,22 @@ TEST_F(Streaming, BadValuesNameTheProperty)
             EXPECT_NE(E.Message().find(C.Message), std::string::npos) << E.Message();
         }
     }
+}
+
+// What the drawing toolkit says reaches the program's handler, by kind, without its debugging
+// chatter; an empty handler puts the toolkit's own back.
+TEST(GraphicsMessages, ReachTheProgramsHandler)
+{
+    std::vector<std::pair<TGraphicsMessageKind, std::string>> Told;
+    SetGraphicsMessageHandler([&](TGraphicsMessageKind K, const std::string& M) { Told.emplace_back(K, M); });
+    qDebug("chatter");
+    qWarning("a font is missing");
+    qCritical("a page cannot start");
+    SetGraphicsMessageHandler(nullptr);
+    qWarning("to standard error again");
+    ASSERT_EQ(Told.size(), 2u);
+    EXPECT_EQ(Told[0], std::make_pair(TGraphicsMessageKind::Warning, std::string("a font is missing")));
+    EXPECT_EQ(Told[1], std::make_pair(TGraphicsMessageKind::Critical, std::string("a page cannot start")));
 }
 
 }  // namespace

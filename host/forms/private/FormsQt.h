@@ -73,6 +73,17 @@ private:
 // Ends every wait loop (Terminate calls it).
 void QuitWaitLoops();
 
+// The window of a form: it tells its form of closing, moves, resizes and changes of state.
+QWidget* NewFormWindow(TForm& Form);
+// The window no longer tells its form anything (the form is going away).
+void DetachFormWindow(QWidget* Window);
+// Frees the window's form from the event loop, once the event being handled is over.
+void PostRelease(QWidget* Window);
+// The frame the window system puts around a window, and whether the window is minimised,
+// maximised or full screen.
+QMargins FrameMargins(QWidget* Window);
+bool Abnormal(QWidget* Window);
+
 }  // namespace forms_qt
 
 }  // namespace vela

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "Graphics.h"
+#include "PageOutput.h"
 #include "RecordedPage.h"
 
 namespace vela {
@@ -38,6 +39,9 @@ QFont QtFont(const TFont& Font, int Dpi);
 // than a device pixel, are one device pixel wide at any scale.
 // The painter's state is restored afterwards.
 void ReplayPage(const TRecordedPage& Page, QPainter& Painter, qreal Scale = 1.0);
+// Prints checked pages on the system's printer the options name (PrintPages, once no spooler
+// takes the job).
+void PrintOnPrinter(TPageSpan Pages, const TPrintOptions& Options);
 
 }  // namespace graphics_qt
 
@@ -67,6 +71,12 @@ struct TFontFace {
 // The face for a font name (as the TFont gives it) and style bits; created on first use, kept
 // until the application goes.
 const TFontFace& FontFace(const std::string& Name, TFontStyles Style);
+// Changes whenever the faces are dropped (the application went): holders of face pointers
+// compare it before they use one.
+uint64_t FontGeneration();
+
+// EOutputError naming What when there are no pages or one is missing.
+void CheckPages(TPageSpan Pages, const char* What);
 
 }  // namespace graphics_detail
 

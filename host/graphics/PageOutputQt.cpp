@@ -1,0 +1,727 @@
+// The output of recorded pages through Qt: the replay onto a QPainter, PDF, PNG, SVG and
+// printers.
+#include "PageOutput.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <unistd.h>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <set>
+
+#include "GraphicsQt.h"
+
+namespace vela {
+
+namespace fs = std::filesystem;
+
+// ---- replay ---------------------------------------------------------------------------------
+
+namespace {
+
+QColor ToQColor(TColor C) { return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF); }
+
+QRectF PixelRect(int L, int T, int R, int B)
+{
+    return QRectF(std::min(L, R), std::min(T, B), std::abs(R - L), std::abs(B - T));
+}
+
+// The outline through the outermost pixels of a rectangle: from pixel centre to pixel centre.
+QRectF OutlineRect(int L, int T, int R, int B)
+{
+    const QRectF F = PixelRect(L, T, R, B);
+    return QRectF(F.left() + 0.5, F.top() + 0.5, std::max(0.0, F.width() - 1), std::max(0.0, F.height() - 1));
+}
+
+// Dashes and gaps in page pixels, as long as on a 96-dpi screen whatever the resolution (and
+// never shorter than the pen is wide).
+std::vector<double> DashPattern(const TPenState& S, int Dpi)
+{
+    const double Unit = std::max(2.0 * Dpi / 96.0, static_cast<double>(std::max(S.Width, 1)));
+    std::vector<double> Base;
+    switch (S.Style) {
+    case psDash: Base = {3, 1}; break;
+    case psDot: Base = {1, 1}; break;
+    case psDashDot: Base = {3, 1, 1, 1}; break;
+    case psDashDotDot: Base = {3, 1, 1, 1, 1, 1}; break;
+    default: return {};
+    }
+    for (double& V : Base) V *= Unit;
+    return Base;
+}
+
+// Hatch geometry shared by every output: lines of one device pixel at 96 dpi (scaled with the
+// resolution), 8 such pixels apart, lined up across the page.
+struct THatch {
+    double Spacing;  // page pixels between lines
+    double Width;    // page pixels
+    explicit THatch(int Dpi) : Spacing(8.0 * Dpi / 96.0), Width(std::max(1.0, Dpi / 96.0)) {}
+};
+
+bool HasHorizontal(TBrushStyle S) { return S == bsHorizontal || S == bsCross; }
+bool HasVertical(TBrushStyle S) { return S == bsVertical || S == bsCross; }
+bool HasFDiagonal(TBrushStyle S) { return S == bsFDiagonal || S == bsDiagCross; }  // "\"
+bool HasBDiagonal(TBrushStyle S) { return S == bsBDiagonal || S == bsDiagCross; }  // "/"
+
+class TReplayer {
+public:
+    TReplayer(const TRecordedPage& Page, QPainter& Painter, qreal Scale)
+        : FPage(Page), FStyles(Page.Styles()), FP(Painter), FScale(Scale), FHatch(Page.Dpi())
+    {
+    }
+
+    void Run()
+    {
+        FP.save();
+        if (FScale != 1.0) FP.scale(FScale, FScale);
+        FBase = FP.worldTransform();
+        // A clip the caller set (a widget's paint region) holds for every operation.
+        FCallerClipped = FP.hasClipping();
+        if (FCallerClipped) FCallerClip = FP.clipPath();
+        FP.setRenderHint(QPainter::Antialiasing, false);
+        FP.setRenderHint(QPainter::TextAntialiasing, true);
+        FP.setBackgroundMode(Qt::TransparentMode);
+        FP.setBrush(Qt::NoBrush);
+        for (const TPageOp& Op : FPage.Ops()) Draw(Op);
+        FP.restore();
+    }
+
+private:
+    // Whether a text would lose nothing to its clip: its glyphs' ink, with a pixel to spare,
+    // lies inside the clip rectangle. PDF then gets the text without a clip path of its own,
+    // which makes a page of clipped labels much smaller and faster to write.
+    bool InkInsideClip(const TPageOp& Op, const TFontState& F, const graphics_detail::TFontFace& Face, double K) const
+    {
+        const TRect* Clip = FPage.Clip(Op);
+        if (!Clip || F.Style.Contains(fsUnderline) || F.Style.Contains(fsStrikeOut)) return false;
+        QRectF Ink;
+        if (!Face.InkBounds(FPage.Text(Op), Ink)) return false;
+        if (Ink.isEmpty()) return true;
+        // Qt's ink boxes are whole reference pixels: one more of them, and a device pixel.
+        const double Spare = K + 1.0 / FScale;
+        const TPoint Pos = Op.TextPos();
+        const double Base = Pos.Y + Face.Ascent * K;
+        return Pos.X + Ink.left() * K - Spare >= Clip->Left && Pos.X + Ink.right() * K + Spare <= Clip->Right &&
+               Base + Ink.top() * K - Spare >= Clip->Top && Base + Ink.bottom() * K + Spare <= Clip->Bottom;
+    }
+
+    void Draw(const TPageOp& Op)
+    {
+        if (Op.Kind() == TPageOpKind::Text && Op.Clip >= 0) {
+            const TFontState& F = FStyles.Font(Op.Font);
+            const auto& Face = graphics_detail::FontFace(F.Name, F.Style);
+            const double K =
+                F.Size * static_cast<double>(FPage.Dpi()) / 72.0 / graphics_detail::TFontFace::ReferencePixels;
+            SetClip(InkInsideClip(Op, F, Face, K) ? -1 : Op.Clip);
+        } else {
+            SetClip(Op.Clip);
+        }
+        switch (Op.Kind()) {
+        case TPageOpKind::Fill: {
+            const TRect B = Op.Box();
+            Fill(FStyles.Brush(Op.Brush), PixelRect(B.Left, B.Top, B.Right, B.Bottom), false);
+            return;
+        }
+        case TPageOpKind::Line: {
+            if (!UsePen(Op.Pen)) return;
+            const TPoint A = Op.From(), B = Op.To();
+            QPointF From(A.X + 0.5, A.Y + 0.5), To(B.X + 0.5, B.Y + 0.5);
+            const TPenState& S = FStyles.Pen(Op.Pen);
+            if (S.Width > 1 && S.Style == psSolid) {
+                // Square ends, drawn as a flat-ended line half the width longer at each end
+                // (PDF strokes such a line natively, a square-capped one only as an outline).
+                const double Dx = To.x() - From.x(), Dy = To.y() - From.y(), Len = std::hypot(Dx, Dy);
+                const double H = S.Width / 2.0;
+                if (Len == 0) {
+                    FP.fillRect(QRectF(From.x() - H, From.y() - H, S.Width, S.Width), ToQColor(S.Color));
+                    return;
+                }
+                From -= QPointF(Dx / Len * H, Dy / Len * H);
+                To += QPointF(Dx / Len * H, Dy / Len * H);
+            }
+            FP.drawLine(From, To);
+            return;
+        }
+        case TPageOpKind::Rect:
+        case TPageOpKind::Ellipse: {
+            const bool IsEllipse = Op.Kind() == TPageOpKind::Ellipse;
+            const TRect B = Op.Box();
+            if (IsEllipse) FP.setRenderHint(QPainter::Antialiasing, true);
+            Fill(FStyles.Brush(Op.Brush), PixelRect(B.Left, B.Top, B.Right, B.Bottom), IsEllipse);
+            if (UsePen(Op.Pen)) {
+                if (IsEllipse)
+                    FP.drawEllipse(OutlineRect(B.Left, B.Top, B.Right, B.Bottom));
+                else
+                    FP.drawRect(OutlineRect(B.Left, B.Top, B.Right, B.Bottom));
+            }
+            if (IsEllipse) FP.setRenderHint(QPainter::Antialiasing, false);
+            return;
+        }
+        case TPageOpKind::Text: {
+            const TFontState& F = FStyles.Font(Op.Font);
+            const auto& Face = graphics_detail::FontFace(F.Name, F.Style);
+            const double K =
+                F.Size * static_cast<double>(FPage.Dpi()) / 72.0 / graphics_detail::TFontFace::ReferencePixels;
+            FP.setPen(ToQColor(Op.Color));
+            FCurrentPen = -1;
+            if (&Face != FCurrentFace) {
+                FP.setFont(Face.Font);
+                FCurrentFace = &Face;
+            }
+            const TPoint Pos = Op.TextPos();
+            FP.setWorldTransform(QTransform(K, 0, 0, K, Pos.X, Pos.Y + Face.Ascent * K) * FBase);
+            FP.drawText(QPointF(0, 0), QString::fromUtf8(FPage.Text(Op).data(), static_cast<qsizetype>(Op.TextLength)));
+            FP.setWorldTransform(FBase);
+            return;
+        }
+        }
+    }
+
+    // Fills a rectangle or the ellipse in it with a brush; the painter's brush stays empty.
+    void Fill(const TBrushState& B, const QRectF& R, bool IsEllipse)
+    {
+        if (B.Style == bsClear || R.isEmpty()) return;
+        if (B.Style == bsSolid) {
+            if (!IsEllipse) {
+                FP.fillRect(R, ToQColor(B.Color));
+                return;
+            }
+            FP.setPen(Qt::NoPen);
+            FCurrentPen = -1;
+            FP.setBrush(ToQColor(B.Color));
+            FP.drawEllipse(R);
+            FP.setBrush(Qt::NoBrush);
+            return;
+        }
+        // Hatches are lines, so that they look alike in every output (pattern brushes do not
+        // scale in PDF).
+        FP.save();
+        QPainterPath Shape;
+        if (IsEllipse)
+            Shape.addEllipse(R);
+        else
+            Shape.addRect(R);
+        FP.setClipPath(Shape, FP.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        QPen Pen(ToQColor(B.Color), FHatch.Width);
+        Pen.setCapStyle(Qt::FlatCap);
+        if (FHatch.Width * FScale < 1) {
+            Pen.setWidthF(1);
+            Pen.setCosmetic(true);
+        }
+        FP.setPen(Pen);
+        const double S = FHatch.Spacing, Half = FHatch.Width / 2;
+        const double L = R.left(), T = R.top(), Rt = R.right(), Bt = R.bottom();
+        if (HasHorizontal(B.Style))
+            for (double Y = std::floor(T / S) * S + Half; Y < Bt + Half; Y += S)
+                FP.drawLine(QPointF(L, Y), QPointF(Rt, Y));
+        if (HasVertical(B.Style))
+            for (double X = std::floor(L / S) * S + Half; X < Rt + Half; X += S)
+                FP.drawLine(QPointF(X, T), QPointF(X, Bt));
+        if (HasFDiagonal(B.Style))  // x - y = C
+            for (double C = std::floor((L - Bt) / S) * S; C < Rt - T + S; C += S)
+                FP.drawLine(QPointF(T + C - Half, T - Half), QPointF(Bt + C + Half, Bt + Half));
+        if (HasBDiagonal(B.Style))  // x + y = C
+            for (double C = std::floor((L + T) / S) * S; C < Rt + Bt + S; C += S)
+                FP.drawLine(QPointF(C - T + Half, T - Half), QPointF(C - Bt - Half, Bt + Half));
+        FP.restore();  // clip, pen and brush as they were
+    }
+
+    void SetClip(int32_t Clip)
+    {
+        if (Clip == FCurrentClip) return;
+        FCurrentClip = Clip;
+        if (FCallerClipped)
+            FP.setClipPath(FCallerClip);
+        else if (Clip < 0)
+            FP.setClipping(false);
+        if (Clip < 0) return;
+        TPageOp Probe;
+        Probe.Clip = Clip;
+        const TRect& R = *FPage.Clip(Probe);
+        FP.setClipRect(QRectF(R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height())),
+                       FCallerClipped ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
+
+    // Sets the op's pen; false when it draws nothing.
+    bool UsePen(uint32_t Index)
+    {
+        const TPenState& S = FStyles.Pen(Index);
+        if (S.Style == psClear) return false;
+        if (FCurrentPen == static_cast<int64_t>(Index)) return true;
+        FCurrentPen = Index;
+        FP.setPen(MakePen(S));
+        return true;
+    }
+
+    QPen MakePen(const TPenState& S) const
+    {
+        QPen P(ToQColor(S.Color));
+        P.setJoinStyle(Qt::MiterJoin);
+        if (S.Width <= 1 || S.Width * FScale < 1) {
+            // A hairline is one device pixel at any scale: a cosmetic pen of width 1 (never 0,
+            // which PDF viewers draw as thin as they like). PDF gets "1 w" at the page's
+            // resolution. So is a wider line that the scale makes thinner than one device pixel
+            // (a preview zoomed out, a PNG below the page's resolution): drawn to scale it would
+            // be a faint grey, or vanish.
+            P.setWidthF(1.0);
+            P.setCosmetic(true);
+            P.setCapStyle(Qt::SquareCap);
+        } else {
+            P.setWidthF(S.Width);
+            P.setCosmetic(false);
+            P.setCapStyle(Qt::FlatCap);  // lines are lengthened instead (see Draw)
+        }
+        if (S.Style != psSolid) {
+            const std::vector<double> Dashes = DashPattern(S, FPage.Dpi());
+            // Qt counts a pattern in pen widths: device pixels for a cosmetic pen.
+            const double QtUnit = P.isCosmetic() ? 1.0 / FScale : P.widthF();
+            QList<qreal> Pattern;
+            for (double V : Dashes) Pattern.append(V / QtUnit);
+            P.setDashPattern(Pattern);
+            P.setCapStyle(Qt::FlatCap);
+        }
+        return P;
+    }
+
+    const TRecordedPage& FPage;
+    const TPageStyles& FStyles;
+    QPainter& FP;
+    qreal FScale;
+    THatch FHatch;
+    QTransform FBase;
+    bool FCallerClipped = false;
+    QPainterPath FCallerClip;
+    int32_t FCurrentClip = -1;
+    int64_t FCurrentPen = -1;
+    const graphics_detail::TFontFace* FCurrentFace = nullptr;
+};
+
+}  // namespace
+
+void graphics_qt::ReplayPage(const TRecordedPage& Page, QPainter& Painter, qreal Scale)
+{
+    if (!(Scale > 0)) throw EInvalidGraphicOperation("A replay scale must be positive");
+    TReplayer(Page, Painter, Scale).Run();
+}
+
+// ---- files ----------------------------------------------------------------------------------
+
+using graphics_detail::CheckPages;
+
+namespace {
+
+QString QPath(const std::string& S) { return QString::fromUtf8(S.c_str()); }
+
+QPageSize PaperSize(const TRecordedPage& Page, QPageSize::SizeMatchPolicy Policy)
+{
+    return QPageSize(QSizeF(Page.PaperWidthMM(), Page.PaperHeightMM()), QPageSize::Millimeter, QString(), Policy);
+}
+
+}  // namespace
+
+void ExportPdf(TPageSpan Pages, const std::string& FileName, const TPdfOptions& Options)
+{
+    TOutputFiles Files;
+    ExportPdf(Pages, Files, FileName, Options);
+    Files.Commit();
+}
+
+void ExportPdf(TPageSpan Pages, TOutputFiles& Files, const std::string& FileName, const TPdfOptions& Options)
+{
+    CheckPages(Pages, "PDF");
+    graphics_qt::EnsureGuiApplication();
+    const std::string Temp = Files.Add(FileName);
+    {
+        QPdfWriter Writer(QPath(Temp));
+        const int Dpi = Pages.front()->Dpi();
+        Writer.setResolution(Dpi);
+        Writer.setCreator(QPath(Options.Creator));
+        if (!Options.Title.empty()) Writer.setTitle(QPath(Options.Title));
+        Writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        Writer.setPageSize(PaperSize(*Pages.front(), QPageSize::ExactMatch));
+        QPainter Painter;
+        if (!Painter.begin(&Writer)) throw EOutputError("Cannot create PDF file \"" + FileName + "\"");
+        for (size_t I = 0; I < Pages.size(); ++I) {
+            if (I > 0) {
+                Writer.setPageSize(PaperSize(*Pages[I], QPageSize::ExactMatch));
+                if (!Writer.newPage()) throw EOutputError("Cannot write PDF file \"" + FileName + "\"");
+            }
+            graphics_qt::ReplayPage(*Pages[I], Painter, static_cast<qreal>(Dpi) / Pages[I]->Dpi());
+        }
+        if (!Painter.end()) throw EOutputError("Cannot write PDF file \"" + FileName + "\"");
+    }
+    std::error_code Ec;
+    if (fs::file_size(Temp, Ec) == 0 || Ec) throw EOutputError("Cannot write PDF file \"" + FileName + "\"");
+}
+
+std::vector<std::string> ExportPng(TPageSpan Pages, const std::string& Target, int FirstNumber, int Dpi)
+{
+    TOutputFiles Files;
+    auto Names = ExportPng(Pages, Files, Target, FirstNumber, Dpi);
+    Files.Commit();
+    return Names;
+}
+
+std::vector<std::string> ExportPng(TPageSpan Pages, TOutputFiles& Files, const std::string& Target, int FirstNumber,
+                                   int Dpi)
+{
+    CheckPages(Pages, "PNG");
+    if (Dpi < 0) throw EOutputError("A PNG resolution cannot be negative (" + std::to_string(Dpi) + ")");
+    graphics_qt::EnsureGuiApplication();
+    const std::vector<std::string> Names = PageFileNames(Target, "png", FirstNumber, static_cast<int>(Pages.size()));
+    for (size_t I = 0; I < Pages.size(); ++I) {
+        const TRecordedPage& Page = *Pages[I];
+        const int OutDpi = Dpi > 0 ? Dpi : Page.Dpi();
+        const double Scale = static_cast<double>(OutDpi) / Page.Dpi();
+        const double W = std::ceil(Page.Width() * Scale - 1e-9), H = std::ceil(Page.Height() * Scale - 1e-9);
+        const std::string PageName = "Page " + std::to_string(FirstNumber + static_cast<int>(I));
+        if (W < 1 || H < 1)
+            throw EOutputError(PageName + " has no area at " + std::to_string(OutDpi) + " dpi (\"" + Names[I] + "\")");
+        if (W * H > 1.0e9)
+            throw EOutputError(PageName + " is too large for a PNG at " + std::to_string(OutDpi) + " dpi (\"" +
+                               Names[I] + "\")");
+        QImage Image(static_cast<int>(W), static_cast<int>(H), QImage::Format_RGB32);
+        if (Image.isNull()) throw EOutputError("Not enough memory for the PNG \"" + Names[I] + "\"");
+        Image.fill(Qt::white);
+        const int Dpm = static_cast<int>(std::lround(OutDpi / 0.0254));
+        Image.setDotsPerMeterX(Dpm);
+        Image.setDotsPerMeterY(Dpm);
+        {
+            QPainter Painter(&Image);
+            graphics_qt::ReplayPage(Page, Painter, Scale);
+        }
+        const std::string Temp = Files.Add(Names[I], true);
+        if (!Image.save(QPath(Temp), "PNG")) throw EOutputError("Cannot write PNG file \"" + Names[I] + "\"");
+    }
+    return Names;
+}
+
+namespace {
+
+// ---- SVG ------------------------------------------------------------------------------------
+// Written directly rather than through Qt's SVG generator, which drops clipping.
+
+std::string Num(double V)
+{
+    if (V == std::floor(V) && std::abs(V) < 1e15) return std::to_string(static_cast<long long>(V));
+    char Buf[40];
+    std::snprintf(Buf, sizeof Buf, "%.4f", V);
+    std::string S = Buf;
+    while (S.back() == '0') S.pop_back();
+    if (S.back() == '.') S.pop_back();
+    return S;
+}
+
+// Valid UTF-8 XML character data: malformed bytes and control characters XML cannot hold become
+// U+FFFD.
+std::string XmlText(std::string_view Text)
+{
+    const QString Q = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+    std::string R;
+    for (const char Ch : Q.toStdString()) {
+        const unsigned char C = static_cast<unsigned char>(Ch);
+        switch (C) {
+        case '&': R += "&amp;"; break;
+        case '<': R += "&lt;"; break;
+        case '>': R += "&gt;"; break;
+        case '"': R += "&quot;"; break;
+        default:
+            if (C < 0x20 && C != '\t' && C != '\n' && C != '\r')
+                R += "\xEF\xBF\xBD";
+            else
+                R += Ch;
+        }
+    }
+    return R;
+}
+
+std::string SvgColor(TColor C)
+{
+    char Buf[8];
+    std::snprintf(Buf, sizeof Buf, "#%02x%02x%02x", C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
+    return Buf;
+}
+
+class TSvgWriter {
+public:
+    TSvgWriter(const TRecordedPage& Page, const std::string& Title)
+        : FPage(Page), FStyles(Page.Styles()), FHatch(Page.Dpi()), FTitle(Title)
+    {
+    }
+
+    std::string Write()
+    {
+        std::string Body;
+        for (const TPageOp& Op : FPage.Ops()) Body += Element(Op);
+        std::string S = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        S += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + Num(FPage.PaperWidthMM()) +
+             "mm\" height=\"" + Num(FPage.PaperHeightMM()) + "mm\" viewBox=\"0 0 " + std::to_string(FPage.Width()) +
+             " " + std::to_string(FPage.Height()) + "\">\n";
+        S += "<title>" + XmlText(FTitle) + "</title>\n";
+        if (!FDefs.empty()) S += "<defs>\n" + FDefs + "</defs>\n";
+        S += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(FPage.Width()) + "\" height=\"" +
+             std::to_string(FPage.Height()) + "\" fill=\"#ffffff\"/>\n";
+        S += Body;
+        S += "</svg>\n";
+        return S;
+    }
+
+private:
+    std::string Element(const TPageOp& Op)
+    {
+        const std::string Clip = ClipAttr(Op);
+        double L = 0, T = 0, W = 0, H = 0;
+        if (Op.HasBox()) {
+            const TRect B = Op.Box();
+            L = std::min(B.Left, B.Right);
+            T = std::min(B.Top, B.Bottom);
+            W = std::abs(B.Right - B.Left);
+            H = std::abs(B.Bottom - B.Top);
+        }
+        std::string S;
+        switch (Op.Kind()) {
+        case TPageOpKind::Fill: S += FillElement(FStyles.Brush(Op.Brush), L, T, W, H, false, Clip); break;
+        case TPageOpKind::Line: {
+            const TPenState& P = FStyles.Pen(Op.Pen);
+            if (P.Style == psClear) break;
+            const TPoint From = Op.From(), To = Op.To();
+            S += "<line x1=\"" + Num(From.X + 0.5) + "\" y1=\"" + Num(From.Y + 0.5) + "\" x2=\"" + Num(To.X + 0.5) +
+                 "\" y2=\"" + Num(To.Y + 0.5) + "\" fill=\"none\"" + Stroke(P) + Clip + "/>\n";
+            break;
+        }
+        case TPageOpKind::Rect:
+        case TPageOpKind::Ellipse: {
+            const bool IsEllipse = Op.Kind() == TPageOpKind::Ellipse;
+            S += FillElement(FStyles.Brush(Op.Brush), L, T, W, H, IsEllipse, Clip);
+            const TPenState& P = FStyles.Pen(Op.Pen);
+            if (P.Style == psClear) break;
+            const double OL = L + 0.5, OT = T + 0.5, OW = std::max(0.0, W - 1), OH = std::max(0.0, H - 1);
+            if (IsEllipse)
+                S += "<ellipse cx=\"" + Num(OL + OW / 2) + "\" cy=\"" + Num(OT + OH / 2) + "\" rx=\"" + Num(OW / 2) +
+                     "\" ry=\"" + Num(OH / 2) + "\" fill=\"none\"" + Stroke(P) + Clip + "/>\n";
+            else
+                S += "<rect x=\"" + Num(OL) + "\" y=\"" + Num(OT) + "\" width=\"" + Num(OW) + "\" height=\"" + Num(OH) +
+                     "\" fill=\"none\"" + Stroke(P) + " stroke-linejoin=\"miter\"" + Clip + "/>\n";
+            break;
+        }
+        case TPageOpKind::Text: {
+            const TFontState& F = FStyles.Font(Op.Font);
+            const auto& Face = graphics_detail::FontFace(F.Name, F.Style);
+            const double Em = F.Size * static_cast<double>(FPage.Dpi()) / 72.0;
+            const double K = Em / graphics_detail::TFontFace::ReferencePixels;
+            const std::string_view Text = FPage.Text(Op);
+            const QString Family = Face.Font.family();
+            const char* Generic = Family.contains("Mono")                                ? "monospace"
+                                  : Family.contains("Serif") && !Family.contains("Sans") ? "serif"
+                                                                                         : "sans-serif";
+            const TPoint Pos = Op.TextPos();
+            S += "<text x=\"" + Num(Pos.X) + "\" y=\"" + Num(Pos.Y + Face.Ascent * K) + "\" font-family=\"'" +
+                 XmlText(Family.toStdString()) + "', '" + XmlText(F.Name) + "', " + Generic + "\" font-size=\"" +
+                 Num(Em) + "\"";
+            if (F.Style.Contains(fsBold)) S += " font-weight=\"bold\"";
+            if (F.Style.Contains(fsItalic)) S += " font-style=\"italic\"";
+            if (F.Style.Contains(fsUnderline) || F.Style.Contains(fsStrikeOut)) {
+                S += " text-decoration=\"";
+                if (F.Style.Contains(fsUnderline)) S += "underline";
+                if (F.Style.Contains(fsUnderline) && F.Style.Contains(fsStrikeOut)) S += " ";
+                if (F.Style.Contains(fsStrikeOut)) S += "line-through";
+                S += "\"";
+            }
+            // The viewer's font may differ: keep the measured width.
+            const double Advance = Face.Advance(Text) * K;
+            if (Advance > 0) S += " textLength=\"" + Num(Advance) + "\" lengthAdjust=\"spacing\"";
+            S += " fill=\"" + SvgColor(Op.Color) + "\" xml:space=\"preserve\"" + Clip + ">" + XmlText(Text) +
+                 "</text>\n";
+            break;
+        }
+        }
+        return S;
+    }
+
+    std::string Stroke(const TPenState& P) const
+    {
+        const bool Hairline = P.Width <= 1;
+        std::string S = " stroke=\"" + SvgColor(P.Color) + "\" stroke-width=\"" + Num(Hairline ? 1 : P.Width) + "\"";
+        if (P.Style == psSolid) return S + " stroke-linecap=\"square\"";
+        std::string Dashes;
+        for (double V : DashPattern(P, FPage.Dpi())) Dashes += (Dashes.empty() ? "" : ",") + Num(V);
+        return S + " stroke-linecap=\"butt\" stroke-dasharray=\"" + Dashes + "\"";
+    }
+
+    std::string FillElement(const TBrushState& B, double L, double T, double W, double H, bool IsEllipse,
+                            const std::string& Clip)
+    {
+        if (B.Style == bsClear || W <= 0 || H <= 0) return "";
+        const std::string Fill = B.Style == bsSolid ? SvgColor(B.Color) : "url(#" + Pattern(B) + ")";
+        if (IsEllipse)
+            return "<ellipse cx=\"" + Num(L + W / 2) + "\" cy=\"" + Num(T + H / 2) + "\" rx=\"" + Num(W / 2) +
+                   "\" ry=\"" + Num(H / 2) + "\" fill=\"" + Fill + "\" stroke=\"none\"" + Clip + "/>\n";
+        return "<rect x=\"" + Num(L) + "\" y=\"" + Num(T) + "\" width=\"" + Num(W) + "\" height=\"" + Num(H) +
+               "\" fill=\"" + Fill + "\" stroke=\"none\"" + Clip + "/>\n";
+    }
+
+    // A hatch pattern, lined up with the page as the painter's hatches are.
+    std::string Pattern(const TBrushState& B)
+    {
+        const std::string Id = "h" + std::to_string(B.Style) + "_" + SvgColor(B.Color).substr(1);
+        if (FPatterns.insert(Id).second) {
+            const double S = FHatch.Spacing, W = FHatch.Width, Half = W / 2;
+            std::string D;
+            auto Seg = [&](double X1, double Y1, double X2, double Y2) {
+                D += "M" + Num(X1) + "," + Num(Y1) + " L" + Num(X2) + "," + Num(Y2) + " ";
+            };
+            if (HasHorizontal(B.Style)) Seg(0, Half, S, Half);
+            if (HasVertical(B.Style)) Seg(Half, 0, Half, S);
+            if (HasFDiagonal(B.Style)) {
+                Seg(-W, -W, S + W, S + W);
+                Seg(S - W, -W, S + W, W);
+                Seg(-W, S - W, W, S + W);
+            }
+            if (HasBDiagonal(B.Style)) {
+                Seg(-W, S + W, S + W, -W);
+                Seg(-W, W, W, -W);
+                Seg(S - W, S + W, S + W, S - W);
+            }
+            D.pop_back();
+            FDefs += "<pattern id=\"" + Id + "\" patternUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"" + Num(S) +
+                     "\" height=\"" + Num(S) + "\"><path d=\"" + D + "\" fill=\"none\" stroke=\"" + SvgColor(B.Color) +
+                     "\" stroke-width=\"" + Num(W) + "\"/></pattern>\n";
+        }
+        return Id;
+    }
+
+    std::string ClipAttr(const TPageOp& Op)
+    {
+        const TRect* R = FPage.Clip(Op);
+        if (!R) return "";
+        const std::string Id = "c" + std::to_string(Op.Clip);
+        if (FClips.insert(Op.Clip).second)
+            FDefs += "<clipPath id=\"" + Id + "\"><rect x=\"" + Num(R->Left) + "\" y=\"" + Num(R->Top) + "\" width=\"" +
+                     Num(std::max(0, R->Width())) + "\" height=\"" + Num(std::max(0, R->Height())) +
+                     "\"/></clipPath>\n";
+        return " clip-path=\"url(#" + Id + ")\"";
+    }
+
+    const TRecordedPage& FPage;
+    const TPageStyles& FStyles;
+    THatch FHatch;
+    std::string FTitle;
+    std::string FDefs;
+    std::set<std::string> FPatterns;
+    std::set<int32_t> FClips;
+};
+
+}  // namespace
+
+std::vector<std::string> ExportSvg(TPageSpan Pages, const std::string& Target, int FirstNumber)
+{
+    TOutputFiles Files;
+    auto Names = ExportSvg(Pages, Files, Target, FirstNumber);
+    Files.Commit();
+    return Names;
+}
+
+std::vector<std::string> ExportSvg(TPageSpan Pages, TOutputFiles& Files, const std::string& Target, int FirstNumber)
+{
+    CheckPages(Pages, "SVG");
+    graphics_qt::EnsureGuiApplication();
+    const std::vector<std::string> Names = PageFileNames(Target, "svg", FirstNumber, static_cast<int>(Pages.size()));
+    for (size_t I = 0; I < Pages.size(); ++I) {
+        const std::string Text =
+            TSvgWriter(*Pages[I], "Page " + std::to_string(FirstNumber + static_cast<int>(I))).Write();
+        const std::string Temp = Files.Add(Names[I], true);
+        std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
+        if (!Out) throw EOutputError("Cannot create SVG file \"" + Names[I] + "\"");
+        Out << Text;
+        Out.close();
+        if (!Out) throw EOutputError("Cannot write SVG file \"" + Names[I] + "\"");
+    }
+    return Names;
+}
+
+// ---- printers -------------------------------------------------------------------------------
+
+std::vector<std::string> PrinterNames()
+{
+    graphics_qt::EnsureGuiApplication();
+    std::vector<std::string> Names;
+    for (const QString& N : QPrinterInfo::availablePrinterNames()) Names.push_back(N.toStdString());
+    return Names;
+}
+
+std::string DefaultPrinterName()
+{
+    graphics_qt::EnsureGuiApplication();
+    return QPrinterInfo::defaultPrinterName().toStdString();
+}
+
+void graphics_qt::PrintOnPrinter(TPageSpan Pages, const TPrintOptions& Options)
+{
+    graphics_qt::EnsureGuiApplication();
+
+    std::unique_ptr<QPrinter> Printer;
+    TOutputFiles Files;
+    std::string Where;
+    if (!Options.OutputFile.empty()) {
+        Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        Printer->setOutputFormat(QPrinter::PdfFormat);
+        Printer->setOutputFileName(QPath(Files.Add(Options.OutputFile)));
+        Where = "file \"" + Options.OutputFile + "\"";
+    } else {
+        const QPrinterInfo Info = Options.PrinterName.empty() ? QPrinterInfo::defaultPrinter()
+                                                              : QPrinterInfo::printerInfo(QPath(Options.PrinterName));
+        if (Info.isNull()) {
+            std::string Known;
+            for (const std::string& N : PrinterNames()) Known += (Known.empty() ? "" : ", ") + N;
+            if (Options.PrinterName.empty())
+                throw EPrinterError(Known.empty() ? "No printer is installed"
+                                                  : "There is no default printer (printers: " + Known + ")");
+            throw EPrinterError("Printer \"" + Options.PrinterName + "\" is not available (" +
+                                (Known.empty() ? std::string("no printer is installed") : "printers: " + Known) + ")");
+        }
+        Printer = std::make_unique<QPrinter>(Info, QPrinter::HighResolution);
+        Where = "printer \"" + Info.printerName().toStdString() + "\"";
+    }
+    Printer->setDocName(QPath(Options.DocumentName));
+    Printer->setCopyCount(Options.Copies);
+    Printer->setCollateCopies(Options.Collate);
+    if (Options.PaperSource >= 0 && Options.PaperSource <= QPrinter::Cassette)
+        Printer->setPaperSource(static_cast<QPrinter::PaperSource>(Options.PaperSource));
+    Printer->setDuplex(Options.Duplex == TDuplexMode::LongSide    ? QPrinter::DuplexLongSide
+                       : Options.Duplex == TDuplexMode::ShortSide ? QPrinter::DuplexShortSide
+                                                                  : QPrinter::DuplexNone);
+    Printer->setFullPage(true);
+    Printer->setResolution(Pages.front()->Dpi());
+    Printer->setPageSize(PaperSize(*Pages.front(), QPageSize::FuzzyMatch));
+    Printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+
+    QPainter Painter;
+    if (!Painter.begin(Printer.get())) throw EPrinterError("Cannot start printing on " + Where);
+    for (size_t I = 0; I < Pages.size(); ++I) {
+        if (I > 0) {
+            Printer->setPageSize(PaperSize(*Pages[I], QPageSize::FuzzyMatch));
+            if (!Printer->newPage()) {
+                Painter.end();
+                throw EPrinterError("Printing on " + Where + " failed at page " + std::to_string(I + 1));
+            }
+        }
+        graphics_qt::ReplayPage(*Pages[I], Painter, static_cast<qreal>(Printer->resolution()) / Pages[I]->Dpi());
+    }
+    if (!Painter.end()) throw EPrinterError("Printing on " + Where + " failed");
+    Files.Commit();
+}
+
+}  // namespace vela
