@@ -38,6 +38,7 @@ const char* const Usage =
     "  --pages A-B        write and print pages A to B only (A, A-, A-B)\n"
     "  --print            print on the printer of the report's printer settings\n"
     "  --strict           treat every warning as an error (nothing is written)\n"
+    "  --version          show the version\n"
     "  --help             show this text\n"
     "\n"
     "An output named - goes to standard output (one of them; a PNG or SVG there is one page).\n"
@@ -150,6 +151,9 @@ int main(int Argc, char** Argv)
             };
             if (Arg == "--help" || Arg == "-h") {
                 std::fputs(Usage, stdout);
+                return 0;
+            } else if (Arg == "--version" && !HasValue) {
+                std::printf("vela-render %s\n", VELA_VERSION);
                 return 0;
             } else if (Arg == "--report") {
                 Options.ReportName = NonEmpty(Next());

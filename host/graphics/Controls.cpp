@@ -20,7 +20,7 @@ const TClassInfo& TControl::StaticClass()
                                        .Int("Color", &T::Color, &T::SetColor, clBtnFace, &ColorIdents())
                                        .Bool("Enabled", &T::Enabled, &T::SetEnabled, true)
                                        .Object("Font", [](const T& C) { return const_cast<TFont*>(&C.Font()); })
-                                       .StoredIf([](const T& C) { return !C.ParentFont(); })
+                                       .StoredIf([](const T& C) { return !C.ParentFont(); }, "when ParentFont is False")
                                        .Bool("ParentFont", &T::ParentFont, &T::SetParentFont, true)
                                        .Bool("Visible", &T::Visible, &T::SetVisible, true);
     return Info;

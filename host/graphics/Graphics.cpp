@@ -63,7 +63,8 @@ const TIdentMap& ColorIdents()
                                 {"clBtnFace", clBtnFace},
                                 {"clBtnText", clBtnText},
                                 {"clNone", clNone}},
-                               true};
+                               true,
+                               "TColor"};
     return Map;
 }
 
@@ -111,7 +112,8 @@ const TIdentMap& CharsetIdents()
                                 {"THAI_CHARSET", 222},
                                 {"EASTEUROPE_CHARSET", 238},
                                 {"OEM_CHARSET", 255}},
-                               false};
+                               false,
+                               "TFontCharset"};
     return Map;
 }
 
@@ -165,7 +167,7 @@ const TClassInfo& TFont::StaticClass()
             .Int("Height", &T::Height, &T::SetHeight, DefaultHeight)
             .Str("Name", &T::Name, &T::SetName, std::string(DefaultName))
             .Int("Size", &T::Size, &T::SetSize)
-            .StoredIf([](const T&) { return false; })
+            .StoredIf([](const T&) { return false; }, "never (Height is written instead)")
             .SetOf(
                 "Style", FontStyleInfo(), [](const T& F) { return TSetValue{F.Style().Bits()}; },
                 [](T& F, TSetValue V) { F.SetStyle(TFontStyles::FromBits(V.Bits)); });

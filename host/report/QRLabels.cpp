@@ -45,7 +45,8 @@ const TClassInfo& TQRCustomLabel::StaticClass()
             .NoDefault()
             // A font given by its cell height (a positive Font.Height) has no size in points of its
             // own: Font.Height says it all, and a negative FontSize would not read back.
-            .StoredIf([](const T& L) { return L.FontSize() > 0; })
+            .StoredIf([](const T& L) { return L.FontSize() > 0; },
+                      "when positive (not for a font given by its cell height, a positive Font.Height)")
             .Event("OnPrint", &T::OnPrint);
     return Info;
 }

@@ -107,7 +107,8 @@ const TClassInfo& TQRPrintableSize::StaticClass()
     using T = TQRPrintableSize;
     static const TClassInfo Info = TClassBuilder<T>("TQRPrintableSize", &TPersistent::StaticClass())
                                        .FloatList("Values", &T::Values, &T::SetValues)
-                                       .StoredIf([](const T& S) { return S.FAssigned; });
+                                       .StoredIf([](const T& S) { return S.FAssigned; },
+                                                 "once set (in a form, in code, or from the design bounds)");
     return Info;
 }
 

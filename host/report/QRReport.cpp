@@ -56,7 +56,8 @@ const TClassInfo& TQRPage::StaticClass()
             .Enum<TQRPaperSize>("PaperSize", PaperSizeInfo(), &T::PaperSize, &T::SetPaperSize, A4)
             .FloatList("Values", &T::Values, &T::SetValues)
             .StoredIf(
-                [](const T& P) { return P.Values() != std::vector<long double>{100, 2970, 100, 2100, 100, 100, 0}; });
+                [](const T& P) { return P.Values() != std::vector<long double>{100, 2970, 100, 2100, 100, 100, 0}; },
+                "when not (100 2970 100 2100 100 100 0): A4 portrait with 10 mm margins");
     return Info;
 }
 

@@ -293,6 +293,8 @@ const TClassInfo& GetClass(const std::string& Name)
     throw EComponentError("Class " + Name + " not found");
 }
 
+std::vector<const TClassInfo*> RegisteredClasses() { return ClassList(); }
+
 void RegisterComponents(const std::string& Page, std::initializer_list<const TClassInfo*> Classes)
 {
     for (const TClassInfo* C : Classes) {

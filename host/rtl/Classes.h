@@ -187,6 +187,8 @@ void UnRegisterClass(const TClassInfo& Class);
 const TClassInfo* FindClass(const std::string& Name);
 // As FindClass, but EComponentError "Class X not found" when there is none.
 const TClassInfo& GetClass(const std::string& Name);
+// The registered classes, in the order they were registered.
+std::vector<const TClassInfo*> RegisteredClasses();
 
 struct TPalettePage {
     std::string Name;

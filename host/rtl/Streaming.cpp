@@ -978,6 +978,8 @@ private:
 
 }  // namespace
 
+std::string PropValueText(const TPropInfo& Prop, const TPropValue& Value) { return ValueText(Prop, Value); }
+
 std::unique_ptr<TComponent> ReadComponentText(const std::string& Text, const TReadOptions& Options)
 {
     std::unique_ptr<TComponent> Root;

@@ -56,6 +56,10 @@ void ReadComponentTextInto(TComponent& Root, const std::string& Text, const TRea
 // The same for a file (UTF-8); EReadError names the file too.
 std::unique_ptr<TComponent> ReadComponentFile(const std::string& FileName, const TReadOptions& Options = {});
 
+// A property's value as a form file writes it: True, -11, clRed, $00FF8000, 'It''s', tvCenter,
+// [fsBold], (100 2970), a component's name. Not for Object and Collection properties.
+std::string PropValueText(const TPropInfo& Prop, const TPropValue& Value);
+
 // Writes Root, its published properties (ancestors' first, values equal to their default left
 // out) and the components written inside it (GetChildren), as form text.
 std::string WriteComponentText(const TComponent& Root);

@@ -56,6 +56,8 @@ struct TIdentMap {
     std::vector<std::pair<std::string, int64_t>> Entries;
     // Values without a name are written as $XXXXXXXX (colours) instead of in decimal.
     bool WriteHex = false;
+    // The name of the type the constants belong to (TColor), which names the properties' type.
+    std::string Name;
     bool ToInt(const std::string& Ident, int64_t& Value) const;
     bool ToIdent(int64_t Value, std::string& Ident) const;
 };
@@ -90,6 +92,11 @@ public:
     // Component: the class the reference must inherit from (a function, so that a class may
     // refer to its own kind while its information is being built).
     const TClassInfo& (*RefClass)() = nullptr;
+    // Object: the class of the nested persistent, as the holder declares it.
+    const TClassInfo& (*ObjectClass)() = nullptr;
+    // Event: the signature of the methods it binds to, as C++ text (void(TObject*)); empty when a
+    // parameter's type has no name here. A function, as RefClass is.
+    std::string (*Signature)() = nullptr;
 
     std::function<TPropValue(const TPersistent&)> Get;
     // Not set for Object and Collection properties, which are read into in place.
@@ -102,6 +109,8 @@ public:
     std::optional<TPropValue> Default;
     // When set and false for an instance, the property is not written.
     std::function<bool(const TPersistent&)> Stored;
+    // What the Stored rule says, in words ("when ParentFont is False"), for a reader of forms.
+    std::string StoredWhen;
 
     bool IsStored(const TPersistent& Instance) const;  // Stored rule and default together
 };
@@ -149,6 +158,50 @@ template <class C, class S, class V> void CallSet(TPersistent& P, const S& Sette
 {
     std::invoke(Setter, static_cast<C&>(P), std::forward<V>(Value));
 }
+
+// The name of an event handler's parameter type as C++ text (the class's name for a class with
+// information); empty when it has none here.
+template <class T> std::string TypeText()
+{
+    if constexpr (std::is_reference_v<T>) {
+        const std::string Base = TypeText<std::remove_reference_t<T>>();
+        return Base.empty() ? Base : Base + "&";
+    } else if constexpr (std::is_pointer_v<T>) {
+        const std::string Base = TypeText<std::remove_pointer_t<T>>();
+        return Base.empty() ? Base : Base + "*";
+    } else if constexpr (std::is_const_v<T>) {
+        const std::string Base = TypeText<std::remove_const_t<T>>();
+        return Base.empty() ? Base : "const " + Base;
+    } else if constexpr (std::is_void_v<T>) {
+        return "void";
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return "bool";
+    } else if constexpr (std::is_same_v<T, int>) {
+        return "int";
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return "std::string";
+    } else if constexpr (requires { T::StaticClass().Name; }) {
+        return T::StaticClass().Name;
+    } else {
+        return "";
+    }
+}
+
+// The signature of a std::function as C++ text (void(TObject*, bool&)); empty when a type has no
+// name here.
+template <class F> struct TSignature;
+template <class R, class... A> struct TSignature<std::function<R(A...)>> {
+    static std::string Text()
+    {
+        const std::vector<std::string> Parts = {TypeText<R>(), TypeText<A>()...};
+        std::string S;
+        for (size_t I = 0; I < Parts.size(); ++I) {
+            if (Parts[I].empty()) return "";
+            S += I == 0 ? Parts[I] + "(" : (I > 1 ? ", " : "") + Parts[I];
+        }
+        return S + ")";
+    }
+};
 
 }  // namespace typinfo_detail
 
@@ -270,7 +323,10 @@ public:
     // A nested persistent that the instance owns; the getter returns a pointer to it.
     template <class G> TClassBuilder& Object(std::string Name, G Get)
     {
+        using Nested = std::remove_cv_t<std::remove_pointer_t<decltype(typinfo_detail::CallGet<C>(
+            std::declval<const TPersistent&>(), std::declval<G>()))>>;
         TPropInfo P = Make(std::move(Name), TPropKind::Object);
+        P.ObjectClass = &Nested::StaticClass;
         P.Get = [Get](const TPersistent& I) -> TPropValue {
             return static_cast<TPersistent*>(typinfo_detail::CallGet<C>(I, Get));
         };
@@ -346,6 +402,7 @@ public:
     template <class EventT> TClassBuilder& Event(std::string Name, EventT C::*Member)
     {
         TPropInfo P = Make(std::move(Name), TPropKind::Event);
+        P.Signature = &typinfo_detail::TSignature<typename EventT::Function>::Text;
         P.Get = [Member](const TPersistent& I) -> TPropValue { return (static_cast<const C&>(I).*Member).MethodName; };
         P.BindEvent = [Member](TPersistent& I, const std::any& Method, const std::string& MethodName) {
             auto& E = static_cast<C&>(I).*Member;
@@ -379,9 +436,11 @@ public:
     }
 
     // Modifiers of the last property added.
-    TClassBuilder& StoredIf(std::function<bool(const C&)> Rule)
+    // When is the rule in words, for the reference of form files ("when ParentFont is False").
+    TClassBuilder& StoredIf(std::function<bool(const C&)> Rule, std::string When = std::string())
     {
         FInfo.Props.back().Stored = [Rule](const TPersistent& I) { return Rule(static_cast<const C&>(I)); };
+        FInfo.Props.back().StoredWhen = std::move(When);
         return *this;
     }
     TClassBuilder& NoDefault()

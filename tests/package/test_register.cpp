@@ -62,6 +62,12 @@ TEST(PackageLibrary, ThePaletteToolListsWhatTheLibraryRegisters)
               "Version: 1.2.0.0\n"
               "Requires: vela_report, vela_db, vela_graphics, vela_rtl\n"
               "Palette page \"Vela\": TQuickRepVela, TVelaLabel, TVelaSysPage, TVelaDBText, TVelaExpr\n");
+    EXPECT_EQ(RunTool(std::string(VELA_PALETTE_TOOL) + " --version", Status), "vela-palette 1.2.0.0\n");
+    EXPECT_EQ(Status, 0);
+    EXPECT_NE(RunTool(std::string(VELA_PALETTE_TOOL) + " --help", Status).find("--version"), std::string::npos);
+    EXPECT_EQ(Status, 0);
+    RunTool(std::string(VELA_PALETTE_TOOL) + " --frobnicate", Status);
+    EXPECT_EQ(WEXITSTATUS(Status), 2);
     RunTool(std::string(VELA_PALETTE_TOOL) + " /nonexistent/libNothing.so", Status);
     EXPECT_EQ(WEXITSTATUS(Status), 1);
     RunTool(std::string(VELA_PALETTE_TOOL) + " " + VELA_RTL_LIBRARY, Status);  // a library, not a package

@@ -23,7 +23,7 @@ inline const TEnumInfo& TStyleBitInfo()
 }
 inline const TIdentMap& TestColours()
 {
-    static const TIdentMap Map{{{"clBlack", 0}, {"clRed", 0xFF}, {"clWhite", 0xFFFFFF}}, true};
+    static const TIdentMap Map{{{"clBlack", 0}, {"clRed", 0xFF}, {"clWhite", 0xFFFFFF}}, true, "TColor"};
     return Map;
 }
 

@@ -80,6 +80,29 @@ TEST(Components, PropertiesByPath)
     EXPECT_THROW(GetPropValue(T, "Caption.Length"), EComponentError);
 }
 
+// What the class information tells a reader of forms beyond reading and writing them: the class
+// of a nested object and the handlers' signature of an event (none when a parameter's type has
+// no name there).
+TEST(Components, ClassInformationNamesNestedClassesAndHandlers)
+{
+    const TClassInfo& Thing = TTestThing::StaticClass();
+    ASSERT_NE(Thing.FindProp("Font")->ObjectClass, nullptr);
+    EXPECT_EQ(&Thing.FindProp("Font")->ObjectClass(), &TTestFont::StaticClass());
+    ASSERT_NE(Thing.FindProp("OnChange")->Signature, nullptr);
+    EXPECT_EQ(Thing.FindProp("OnChange")->Signature(), "void(TObject*)");
+
+    using typinfo_detail::TSignature;
+    const std::pair<std::string, std::string> Cases[] = {
+        {TSignature<std::function<void()>>::Text(), "void()"},
+        {TSignature<std::function<void(TTestThing*, bool&, const std::string&)>>::Text(),
+         "void(TTestThing*, bool&, const std::string&)"},
+        {TSignature<std::function<bool(TComponent*, int)>>::Text(), "bool(TComponent*, int)"},
+        {TSignature<std::function<void(TObject*, TShade&)>>::Text(), ""},
+        {TSignature<std::function<void(TObject*, double)>>::Text(), ""},
+    };
+    for (const auto& [Text, Expected] : Cases) EXPECT_EQ(Text, Expected);
+}
+
 class Registry : public ::testing::Test {
 protected:
     void TearDown() override
@@ -98,6 +121,12 @@ TEST_F(Registry, ClassesAreFoundByNameOnceRegistered)
     RegisterClass(TTestThing::StaticClass());  // again: no effect
     EXPECT_EQ(FindClass("ttestthing"), &TTestThing::StaticClass());
     EXPECT_THROW(GetClass("TNothing"), EComponentError);
+    // Listed once each, in the order of registration.
+    std::vector<const TClassInfo*> Mine;
+    for (const TClassInfo* C : RegisteredClasses())
+        if (C->Name.rfind("TTest", 0) == 0) Mine.push_back(C);
+    EXPECT_EQ(Mine, (std::vector<const TClassInfo*>{&TTestThing::StaticClass(), &TTestBox::StaticClass(),
+                                                    &TTestForm::StaticClass()}));
 }
 
 TEST_F(Registry, PaletteKeepsPagesAndOrderAndStopsAtATakenName)

@@ -226,6 +226,13 @@ TEST_F(VelaRender, BadUsageShowsTheUsage)
     const TRun Help = Render("--help");
     EXPECT_EQ(Help.Status, 0);
     EXPECT_NE(Help.Out.find("usage: vela-render FORM"), std::string::npos);
+    EXPECT_NE(Help.Out.find("--version"), std::string::npos);
+    // The project's version, whatever else the command line holds.
+    for (const std::string& Args : {std::string("--version"), Form + " --version --pdf -"}) {
+        const TRun Version = Render(Args);
+        EXPECT_EQ(Version.Status, 0) << Args;
+        EXPECT_EQ(Version.Out, "vela-render 1.2.0.0\n") << Args;
+    }
 }
 
 }  // namespace
