@@ -9,10 +9,11 @@
 # ("object FReport: TFReport"). The dynamic linker finds the array by its name at run time; an
 # executable exports these arrays (and nothing else) from its dynamic symbol table for that.
 # Two forms of the same class in one program fail to link.
+#
+# The installed CMake package (find_package(Vela)) brings this function along.
 
+include_guard(GLOBAL)
 include(CheckLinkerFlag)
-check_linker_flag(CXX "LINKER:--export-dynamic-symbol=vela_form_resource_*" VELA_HAVE_EXPORT_DYNAMIC_SYMBOL)
-set(VELA_HAVE_EXPORT_DYNAMIC_SYMBOL ${VELA_HAVE_EXPORT_DYNAMIC_SYMBOL} CACHE INTERNAL "")
 
 function(vela_embed_form target)
   set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VelaEmbedForm.cmake)
@@ -33,6 +34,8 @@ function(vela_embed_form target)
   endforeach()
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
+    # Checked once, by the first program that needs it.
+    check_linker_flag(CXX "LINKER:--export-dynamic-symbol=vela_form_resource_*" VELA_HAVE_EXPORT_DYNAMIC_SYMBOL)
     if(VELA_HAVE_EXPORT_DYNAMIC_SYMBOL)
       target_link_options(${target} PRIVATE "LINKER:--export-dynamic-symbol=vela_form_resource_*")
     else()

@@ -1,7 +1,14 @@
 // Rendering a stored report without a window: reading any form that holds a report, producing
 // the report and writing its pages as PDF, PNG, SVG, the text form of the display list, a
-// design view, or to a printer. The code behind vela-render, for any program that wants the same
-// (library vela_render).
+// design view, or to a printer. The code behind vela-render, for any program that wants the same:
+// the shared library vela_render (CMake target Vela::render, pkg-config vela), installed as
+// <vela/RenderReport.h>.
+//
+// RenderReportFile does all of it for a form file in one call; RenderReport does it for a report
+// a program holds (read from a form, or built in code). Both produce the report as its Preview
+// and Print do, through the most derived Preview: a TQuickRepVela counts its pages first, so its
+// page labels show the total. (Prepare on its own runs no counting pass.) Every function raises
+// on an error, with a one-line message for the user; the output files are then as they were.
 #pragma once
 
 #include <functional>

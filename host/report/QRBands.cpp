@@ -64,10 +64,7 @@ std::vector<TQRPrintable*> TQRCustomBand::Printables() const
 void TQRCustomBand::Loaded()
 {
     TControl::Loaded();
-    if (!FSize.Assigned()) {
-        FSize.SetHeight(Height() * ReportUnitsPerDesignPixel);
-        FSize.SetWidth(Width() * ReportUnitsPerDesignPixel);
-    }
+    if (!FSize.Assigned()) FSize.SetFromBounds(BoundsRect());
 }
 
 TReportUnits TQRCustomBand::PrintHeight()

@@ -150,6 +150,10 @@ void TQRPrintableSize::SetValues(const std::vector<long double>& Values)
 void TQRPrintableSize::SetFromBounds(const TRect& B)
 {
     SetValue(ValueHeight, B.Height() * ReportUnitsPerDesignPixel);
+    if (FBandSize) {
+        SetValue(ValueWidth, B.Width() * ReportUnitsPerDesignPixel);
+        return;
+    }
     SetValue(ValueLeft, B.Left * ReportUnitsPerDesignPixel);
     SetValue(ValueTop, B.Top * ReportUnitsPerDesignPixel);
     SetValue(ValueWidth, B.Width() * ReportUnitsPerDesignPixel);

@@ -92,7 +92,7 @@ public:
     // The streamed values; EConvertError for a list of the wrong length.
     std::vector<long double> Values() const;
     void SetValues(const std::vector<long double>& Values);
-    // Sets every value from design bounds, x 254 / 96.
+    // Sets every value from design bounds, x 254 / 96 (a band's size: its height and width).
     void SetFromBounds(const TRect& Bounds);
 
     void Assign(const TPersistent& Source) override;

@@ -670,7 +670,10 @@ void TCustomQuickRep::Prepare()
             DS->Open();
             OpenedHere = true;
         }
+        // Bands and printables built in code without a Size take it from their design bounds, as
+        // those read from a form do.
         for (TQRCustomBand* B : Bands()) {
+            if (!B->Size().Assigned()) B->Size().SetFromBounds(B->BoundsRect());
             if (auto* G = dynamic_cast<TQRGroup*>(B)) G->PrepareGroup();
             for (TQRPrintable* Printable : B->Printables()) {
                 if (!Printable->Size().Assigned()) Printable->Size().SetFromBounds(Printable->BoundsRect());

@@ -287,6 +287,48 @@ TEST_F(Production, ErrorsPassToTheCallerAndLeaveTheReportIdle)
     EXPECT_NO_THROW(Rig.Report->Prepare());
 }
 
+// ---- reports built in code ------------------------------------------------------------------
+
+// Bands and printables made in code and given only design bounds print at the size those bounds
+// give, as the same parts read from a form would; a Size that was set is kept.
+TEST(ReportInCode, PartsWithoutASizeTakeItFromTheirBoundsWhenProduced)
+{
+    TReportRig Rig(96);  // a design pixel is a printer pixel
+    auto MakeBand = [&](TQRBandType Type, int Height) {
+        auto* B = new TQRBand(Rig.Form.get());
+        B->SetParent(Rig.Report);
+        B->SetBandType(Type);
+        B->SetBounds(0, 0, 718, Height);
+        return B;
+    };
+    auto MakeLabel = [&](TQRBand* Band, int Left, int Top, const char* Caption) {
+        auto* L = new TQRLabel(Rig.Form.get());
+        L->SetParent(Band);
+        L->SetBounds(Left, Top, 100, 20);
+        L->SetCaption(Caption);
+        return L;
+    };
+    Rig.Report->SetOptions(TSetValue{1u << FirstPageHeader});
+    TQRBand* Header = MakeBand(rbPageHeader, 50);
+    MakeLabel(Header, 10, 5, "Header");
+    TQRBand* Title = MakeBand(rbTitle, 10);
+    Title->Size().SetHeight(254);  // an inch, whatever the bounds say
+    MakeLabel(Title, 0, 0, "Title");
+    TQRLabel* Total = MakeLabel(MakeBand(rbSummary, 30), 20, 0, "Total");
+    EXPECT_FALSE(Header->Size().Assigned());
+
+    Rig.Report->Prepare();
+    EXPECT_NEAR(static_cast<double>(Header->Size().Height()), 50 * 254.0 / 96, 1e-12);
+    EXPECT_NEAR(static_cast<double>(Header->Size().Width()), 718 * 254.0 / 96, 1e-12);
+    EXPECT_EQ(Title->Size().Height(), 254);
+    EXPECT_NEAR(static_cast<double>(Total->Size().Left()), 20 * 254.0 / 96, 1e-12);
+    // Top margin 38 pixels, then the header's 50 and the title's 96.
+    std::vector<std::string> Texts;
+    for (const std::string& L : OpsLines(*Rig.Report->QRPrinter(), 1))
+        if (L.rfind("text ", 0) == 0) Texts.push_back(L.substr(0, L.find(' ', L.find(' ', 5) + 1)));
+    EXPECT_EQ(Texts, (std::vector<std::string>{"text 48 43", "text 38 88", "text 58 184"}));
+}
+
 // ---- form files -----------------------------------------------------------------------------
 
 TEST(ReportForms, SizesStreamAndMissingOnesComeFromTheBounds)
