@@ -323,10 +323,8 @@ TEST(ReportInCode, PartsWithoutASizeTakeItFromTheirBoundsWhenProduced)
     EXPECT_EQ(Title->Size().Height(), 254);
     EXPECT_NEAR(static_cast<double>(Total->Size().Left()), 20 * 254.0 / 96, 1e-12);
     // Top margin 38 pixels, then the header's 50 and the title's 96.
-    std::vector<std::string> Texts;
-    for (const std::string& L : OpsLines(*Rig.Report->QRPrinter(), 1))
-        if (L.rfind("text ", 0) == 0) Texts.push_back(L.substr(0, L.find(' ', L.find(' ', 5) + 1)));
-    EXPECT_EQ(Texts, (std::vector<std::string>{"text 48 43", "text 38 88", "text 58 184"}));
+    EXPECT_EQ(PlacedTexts(Rig.Report->QRPrinter()->Page(1)),
+              (std::vector<TPlacedText>{{{48, 43}, "Header"}, {{38, 88}, "Title"}, {{58, 184}, "Total"}}));
 }
 
 // ---- form files -----------------------------------------------------------------------------
