@@ -192,6 +192,34 @@ TEST(StrToFloat, RejectsWhatIsNotANumber)
     }
 }
 
+TEST(CaseAndTrim, UnicodeCaseMappingForExpressions)
+{
+    struct {
+        const char* Text;
+        const char* Upper;
+        const char* Lower;
+    } Cases[] = {
+        {"Zoë, Łódź", "ZOË, ŁÓDŹ", "zoë, łódź"},
+        {"straße", "STRASSE", "straße"},                      // one letter becomes two
+        {"ﬁne", "FINE", "ﬁne"},                               // a ligature expands
+        {"Ἀθῆναι Σ", "ἈΘΗ͂ΝΑΙ Σ", "ἀθῆναι σ"},                 // a lone sigma is not a word's end
+        {"ΟΔΥΣΣΕΥΣ", "ΟΔΥΣΣΕΥΣ", "οδυσσευς"},                 // the final sigma
+        {"Москва", "МОСКВА", "москва"},                       // Cyrillic
+        {"İstanbul", "İSTANBUL", "i̇stanbul"},                 // dotted capital I keeps its dot
+        {"東京 and カナ", "東京 AND カナ", "東京 and カナ"},  // no case: unchanged
+        {"𐐨𐐩", "𐐀𐐁", "𐐨𐐩"},                                   // outside the basic plane
+        {"", "", ""},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(AnsiUpperCase(C.Text), C.Upper) << C.Text;
+        EXPECT_EQ(AnsiLowerCase(C.Text), C.Lower) << C.Text;
+    }
+    // Bytes that are not UTF-8 (a lone continuation byte, an overlong '/', a surrogate, a cut
+    // sequence) pass through while the letters round them are mapped.
+    for (const std::string Bad : {"\x80", "\xC0\xAF", "\xED\xA0\x80", "\xC3"})
+        EXPECT_EQ(AnsiUpperCase("a" + Bad + "b"), "A" + Bad + "B") << Bad.size();
+}
+
 TEST(CaseAndTrim, AsciiOnlyAndBytePositionsKept)
 {
     const std::string Utf8 = "Seite \xC3\xA4\xC3\x84 page";  // "Seite äÄ page"
