@@ -23,6 +23,7 @@
 #include <set>
 
 #include "GraphicsQt.h"
+#include "PdfWriter.h"
 
 namespace vela {
 
@@ -342,29 +343,7 @@ void ExportPdf(TPageSpan Pages, const std::string& FileName, const TPdfOptions& 
 void ExportPdf(TPageSpan Pages, TOutputFiles& Files, const std::string& FileName, const TPdfOptions& Options)
 {
     CheckPages(Pages, "PDF");
-    graphics_qt::EnsureGuiApplication();
-    const std::string Temp = Files.Add(FileName);
-    {
-        QPdfWriter Writer(QPath(Temp));
-        const int Dpi = Pages.front()->Dpi();
-        Writer.setResolution(Dpi);
-        Writer.setCreator(QPath(Options.Creator));
-        if (!Options.Title.empty()) Writer.setTitle(QPath(Options.Title));
-        Writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        Writer.setPageSize(PaperSize(*Pages.front(), QPageSize::ExactMatch));
-        QPainter Painter;
-        if (!Painter.begin(&Writer)) throw EOutputError("Cannot create PDF file \"" + FileName + "\"");
-        for (size_t I = 0; I < Pages.size(); ++I) {
-            if (I > 0) {
-                Writer.setPageSize(PaperSize(*Pages[I], QPageSize::ExactMatch));
-                if (!Writer.newPage()) throw EOutputError("Cannot write PDF file \"" + FileName + "\"");
-            }
-            graphics_qt::ReplayPage(*Pages[I], Painter, static_cast<qreal>(Dpi) / Pages[I]->Dpi());
-        }
-        if (!Painter.end()) throw EOutputError("Cannot write PDF file \"" + FileName + "\"");
-    }
-    std::error_code Ec;
-    if (fs::file_size(Temp, Ec) == 0 || Ec) throw EOutputError("Cannot write PDF file \"" + FileName + "\"");
+    graphics_detail::WritePdf(Pages, Files.Add(FileName), FileName, Options);
 }
 
 std::vector<std::string> ExportPng(TPageSpan Pages, const std::string& Target, int FirstNumber, int Dpi)

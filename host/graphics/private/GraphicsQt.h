@@ -56,6 +56,12 @@ struct TFontFace {
     QFont Font;         // at ReferencePixels
     double Ascent = 0;  // at ReferencePixels
     double Descent = 0;
+    double UnderlinePos = 0;  // below the baseline, at ReferencePixels
+    double StrikeOutPos = 0;  // above the baseline
+    double LineWidth = 0;     // of underline and strike-out
+    // Whether a character lays out on its own (no shaping): a text of such characters advances
+    // by the sum of their advances.
+    static bool IsSimple(char32_t C);
     // Advance of one character at ReferencePixels (cached as they are asked for).
     mutable std::unordered_map<char32_t, double> Advances;
     // Advance of UTF-8 text at ReferencePixels.
