@@ -21,6 +21,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -169,6 +170,8 @@ struct TPdfFont {
         hb_blob_t* Glyf = hb_face_reference_table(Face, HB_TAG('g', 'l', 'y', 'f'));
         TrueType = hb_blob_get_length(Glyf) > 0;
         hb_blob_destroy(Glyf);
+        CidOfGlyph.assign(hb_face_get_glyph_count(Face), NoCid);
+        if (!CidOfGlyph.empty()) CidOfGlyph[0] = 0;
         Font = hb_font_create(Face);
         hb_font_set_scale(Font, static_cast<int>(Upem), static_cast<int>(Upem));
         GlyphOfCid.push_back(0);  // CID 0: the missing glyph
@@ -194,11 +197,11 @@ struct TPdfFont {
     // others the glyph index itself), remembering the text it stands for.
     uint32_t Cid(uint32_t Glyph, const std::u32string& Text)
     {
-        auto It = CidOfGlyph.find(Glyph);
-        if (It != CidOfGlyph.end()) return It->second;
+        if (Glyph >= CidOfGlyph.size()) return 0;  // no such glyph: the missing one
+        if (CidOfGlyph[Glyph] != NoCid) return CidOfGlyph[Glyph];
         uint32_t Cid = TrueType ? static_cast<uint32_t>(GlyphOfCid.size()) : Glyph;
         if (Cid > 0xFFFF) Cid = 0;  // more glyphs than two-byte codes hold: draws the missing glyph
-        CidOfGlyph.emplace(Glyph, Cid);
+        CidOfGlyph[Glyph] = Cid;
         if (Cid == 0) return 0;
         if (TrueType) {
             GlyphOfCid.push_back(Glyph);
@@ -222,7 +225,8 @@ struct TPdfFont {
     hb_font_t* Font = nullptr;
     unsigned Upem = 1000;
     bool TrueType = true;
-    std::unordered_map<uint32_t, uint32_t> CidOfGlyph;
+    static constexpr uint32_t NoCid = 0xFFFFFFFF;
+    std::vector<uint32_t> CidOfGlyph;  // by glyph index
     // TrueType: by CID
     std::vector<uint32_t> GlyphOfCid;
     std::vector<std::u32string> TextOfCid;
@@ -364,7 +368,14 @@ public:
     TPdfFont& FontFor(const QRawFont& Raw);
     // The glyphs of one character of a face, laid out alone (cached); empty for a character
     // that draws nothing.
-    const std::vector<TGlyphPlace>& CharGlyphs(const TFontFace& Face, char32_t C);
+    struct TCharGlyphs {
+        std::vector<TGlyphPlace> Glyphs;
+        double Advance = 0;  // at the reference size, as the face measures it
+    };
+    const TCharGlyphs& CharGlyphs(const TFontFace& Face, char32_t C);
+    // Scratch space of the page writers (one at a time), kept to spare allocations.
+    std::vector<TGlyphPlace> ScratchGlyphs;
+    std::vector<std::u32string> ScratchTexts;
     // Glyphs of a text that needs its whole layout, with each glyph's characters.
     void TextGlyphs(const TFontFace& Face, std::string_view Utf8, std::vector<TGlyphPlace>& Glyphs,
                     std::vector<std::u32string>& Texts);
@@ -421,7 +432,14 @@ private:
     std::vector<std::unique_ptr<TPdfFont>> FFonts;
     std::vector<uint32_t> FFontObjs;  // each font's Type0 object, by its index - 1
     std::map<std::string, TPdfFont*> FFontByKey;
-    std::unordered_map<const TFontFace*, std::unordered_map<char32_t, std::vector<TGlyphPlace>>> FCharGlyphs;
+    // By face: ASCII in a table, other characters by a map.
+    struct TFaceGlyphs {
+        std::array<std::unique_ptr<TCharGlyphs>, 128> Ascii;
+        std::unordered_map<char32_t, TCharGlyphs> Others;
+    };
+    std::unordered_map<const TFontFace*, TFaceGlyphs> FCharGlyphs;
+    const TFontFace* FLastFace = nullptr;
+    TFaceGlyphs* FLastGlyphs = nullptr;
 
     std::thread FWorker;
     std::mutex FLock;
@@ -448,16 +466,29 @@ TPdfFont& TPdfDocument::FontFor(const QRawFont& Raw)
     return *FFonts.back();
 }
 
-const std::vector<TGlyphPlace>& TPdfDocument::CharGlyphs(const TFontFace& Face, char32_t C)
+const TPdfDocument::TCharGlyphs& TPdfDocument::CharGlyphs(const TFontFace& Face, char32_t C)
 {
-    auto& Chars = FCharGlyphs[&Face];
-    auto It = Chars.find(C);
-    if (It != Chars.end()) return It->second;
-    std::vector<TGlyphPlace> Glyphs;
-    std::vector<std::u32string> Texts;
+    if (&Face != FLastFace) {
+        FLastFace = &Face;
+        FLastGlyphs = &FCharGlyphs[&Face];
+    }
+    TCharGlyphs* Entry = nullptr;
+    if (C < 128) {
+        auto& Slot = FLastGlyphs->Ascii[C];
+        if (Slot) return *Slot;
+        Slot = std::make_unique<TCharGlyphs>();
+        Entry = Slot.get();
+    } else {
+        auto It = FLastGlyphs->Others.find(C);
+        if (It != FLastGlyphs->Others.end()) return It->second;
+        Entry = &FLastGlyphs->Others[C];
+    }
     const char32_t One[1] = {C};
-    TextGlyphs(Face, QString::fromUcs4(One, 1).toStdString(), Glyphs, Texts);
-    return Chars.emplace(C, std::move(Glyphs)).first->second;
+    const std::string Utf8 = QString::fromUcs4(One, 1).toStdString();
+    std::vector<std::u32string> Texts;
+    TextGlyphs(Face, Utf8, Entry->Glyphs, Texts);
+    Entry->Advance = Face.Advance(Utf8);
+    return *Entry;
 }
 
 void TPdfDocument::TextGlyphs(const TFontFace& Face, std::string_view Utf8, std::vector<TGlyphPlace>& Glyphs,
@@ -1090,16 +1121,19 @@ void TPageWriter::Text(const TPageOp& Op)
     const TPoint Pos = Op.TextPos();
     const double Base = Pos.Y + Face.Ascent * K;
 
-    // The glyphs, at reference-size offsets from the text's start on the baseline.
-    std::vector<TGlyphPlace> Glyphs;
-    std::vector<std::u32string> Texts;
+    // The glyphs, at reference-size offsets from the text's start on the baseline, with the
+    // characters each stands for (on the first glyph of a character).
+    std::vector<TGlyphPlace>& Glyphs = FDoc.ScratchGlyphs;
+    std::vector<std::u32string>& Texts = FDoc.ScratchTexts;
+    Glyphs.clear();
+    Texts.clear();
     bool Simple = true;
     {
         size_t I = 0;
         double X = 0;
-        while (I < Utf8.size() && Simple) {
+        while (I < Utf8.size()) {
             const size_t Start = I;
-            uint32_t C = static_cast<unsigned char>(Utf8[I++]);
+            char32_t C = static_cast<unsigned char>(Utf8[I++]);
             if (C >= 0x80) {
                 // Anything beyond ASCII takes the whole layout when it is not one by one.
                 while (I < Utf8.size() && (static_cast<unsigned char>(Utf8[I]) & 0xC0) == 0x80) ++I;
@@ -1111,14 +1145,14 @@ void TPageWriter::Text(const TPageOp& Op)
                 }
                 C = U[0];
             }
-            const std::u32string Chars(1, static_cast<char32_t>(C));
+            const TPdfDocument::TCharGlyphs& Char = FDoc.CharGlyphs(Face, C);
             bool First = true;
-            for (const TGlyphPlace& G : FDoc.CharGlyphs(Face, static_cast<char32_t>(C))) {
+            for (const TGlyphPlace& G : Char.Glyphs) {
                 Glyphs.push_back({G.Font, G.Glyph, X + G.X, G.Y});
-                Texts.push_back(First ? Chars : std::u32string());
+                Texts.push_back(First ? std::u32string(1, C) : std::u32string());
                 First = false;
             }
-            X += Face.Advance(Utf8.substr(Start, I - Start));
+            X += Char.Advance;
         }
     }
     if (!Simple) {
