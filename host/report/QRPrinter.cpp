@@ -39,8 +39,21 @@ int TQRPrinter::ToPixels(long double V) const
     return static_cast<int>(P);
 }
 
+void TQRPrinter::SetMeasureOnly(bool Value)
+{
+    if (Value == FMeasureOnly) return;
+    if (PageCount() > 0) throw EPrinterError("A printer measures only or records from its first page on");
+    FMeasureOnly = Value;
+}
+
 void TQRPrinter::NewPage()
 {
+    if (FMeasureOnly) {
+        ++FCounted;
+        FCanvas->SetPage(nullptr);
+        FCanvas->SetResolution(FResolution);
+        return;
+    }
     const int W = XSize(FPaperWidth), H = YSize(FPaperLength);
     auto Page = std::make_unique<TRecordedPage>(W, H, FResolution, FStyles);
     Page->SetPaperSizeMM(static_cast<double>(FPaperWidth / 10), static_cast<double>(FPaperLength / 10));
@@ -50,6 +63,7 @@ void TQRPrinter::NewPage()
 
 const TRecordedPage& TQRPrinter::Page(int Number) const
 {
+    if (FMeasureOnly) throw EPrinterError("A printer that only measures (a counting pass) keeps no pages");
     if (Number < 1 || Number > PageCount())
         throw EPrinterError("Page " + std::to_string(Number) + " does not exist (the printer has " +
                             std::to_string(PageCount()) + (PageCount() == 1 ? " page)" : " pages)"));
@@ -58,7 +72,7 @@ const TRecordedPage& TQRPrinter::Page(int Number) const
 
 TCanvas* TQRPrinter::Canvas()
 {
-    if (FPages.empty()) throw EPrinterError("The printer has no page to draw on: call NewPage first");
+    if (PageCount() == 0) throw EPrinterError("The printer has no page to draw on: call NewPage first");
     return FCanvas.get();
 }
 
@@ -66,11 +80,13 @@ void TQRPrinter::Clear()
 {
     FCanvas->SetPage(nullptr);
     FPages.clear();
+    FCounted = 0;
     FStyles = std::make_shared<TPageStyles>();
 }
 
 std::vector<const TRecordedPage*> TQRPrinter::Select(TPageRange Range, int& FirstNumber) const
 {
+    if (FMeasureOnly) throw EPrinterError("A printer that only measures (a counting pass) keeps no pages");
     if (FPages.empty()) throw EPrinterError("The printer has no pages");
     const int Last = Range.Last == 0 ? PageCount() : Range.Last;
     if (Range.First < 1 || Last > PageCount() || Range.First > Last)

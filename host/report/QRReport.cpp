@@ -661,6 +661,7 @@ void TCustomQuickRep::Prepare()
         Printer->SetResolution(FResolution);
         Printer->SetPaperSize(FPage.PageWidth(), FPage.PageLength());
         Printer->SetTitle(FReportTitle);
+        Printer->SetMeasureOnly(FCounting);
         FQRPrinter = std::move(Printer);
         FPageNumber = 0;
         FRecordNumber = 0;
