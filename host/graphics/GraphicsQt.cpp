@@ -190,6 +190,11 @@ double TFontFace::Advance(std::string_view Utf8) const
     double Sum = 0;
     size_t I = 0;
     while (I < Utf8.size()) {
+        if (const unsigned char B = static_cast<unsigned char>(Utf8[I]); B < 0x80 && AsciiAdvances[B] >= 0) {
+            Sum += AsciiAdvances[B];
+            ++I;
+            continue;
+        }
         const char32_t C = NextChar(Utf8, I);
         if (!IsSimpleChar(C)) {
             const QString S = QString::fromUtf8(Utf8.data(), static_cast<qsizetype>(Utf8.size()));
@@ -200,6 +205,7 @@ double TFontFace::Advance(std::string_view Utf8) const
             const char32_t One[1] = {C};
             const double A = QFontMetricsF(Font).horizontalAdvance(QString::fromUcs4(One, 1));
             It = Advances.emplace(C, A).first;
+            if (C < 0x80) AsciiAdvances[C] = A;
         }
         Sum += It->second;
     }

@@ -1,5 +1,6 @@
 #include "QRPrinter.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <sstream>
@@ -32,11 +33,20 @@ void TQRPrinter::SetPaperSize(long double Width, long double Length)
 
 int TQRPrinter::ToPixels(long double V) const
 {
-    const long double P = std::roundl(V * static_cast<long double>(FResolution) / 254.0L);
+    // In extended precision throughout; halves round away from zero. The rounding is done here
+    // rather than by roundl: it is exact (the fraction of a long double below 2^28 is), and this
+    // runs for every coordinate of every print.
+    const long double P = V * static_cast<long double>(FResolution) / 254.0L;
     if (std::isnan(P)) return 0;
     if (P >= static_cast<long double>(MaxPixels)) return MaxPixels;
     if (P <= static_cast<long double>(-MaxPixels)) return -MaxPixels;
-    return static_cast<int>(P);
+    int Whole = static_cast<int>(P);
+    const long double Fraction = P - static_cast<long double>(Whole);
+    if (Fraction >= 0.5L)
+        ++Whole;
+    else if (Fraction <= -0.5L)
+        --Whole;
+    return std::clamp(Whole, -MaxPixels, MaxPixels);
 }
 
 void TQRPrinter::SetMeasureOnly(bool Value)
