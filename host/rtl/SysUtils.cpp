@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,10 +37,28 @@ TDecimal Decompose(long double Value)
 {
     TDecimal D;
     if (Value == 0) return D;
+    // Values with few decimals (amounts, quantities: most of what reports show) come straight
+    // from an integer: when |Value| * 10^k rounds to a whole N below 10^15, N / 10^k has at most
+    // 15 significant digits and lies within 10^-19 of Value, so it is Value rounded to 15
+    // digits.
+    static constexpr long double Powers[] = {1.0L, 10.0L, 100.0L, 1000.0L, 10000.0L, 100000.0L, 1000000.0L};
+    const long double A = std::fabs(Value);
+    for (int K = 0; K < 7; ++K) {
+        const long double P = A * Powers[K];
+        if (P >= 1e15L) break;
+        const int64_t N = static_cast<int64_t>(P);
+        if (static_cast<long double>(N) != P) continue;
+        D.Digits = std::to_string(N);
+        D.Exp = static_cast<int>(D.Digits.size()) - K;
+        while (D.Digits.back() == '0') D.Digits.pop_back();
+        return D;
+    }
     char Buf[64];
-    // "d.dddddddddddddde[+-]x": correctly rounded to 15 significant digits.
-    std::snprintf(Buf, sizeof Buf, "%.*Le", SignificantDigits - 1, std::fabs(Value));
-    const std::string Text = Buf;
+    // "d.dddddddddddddde[+-]x": correctly rounded to 15 significant digits (as printf's "%.14Le"
+    // gives it, at a fraction of its cost).
+    const auto [End, Ec] =
+        std::to_chars(Buf, Buf + sizeof Buf, std::fabs(Value), std::chars_format::scientific, SignificantDigits - 1);
+    const std::string Text(Buf, Ec == std::errc() ? End : Buf);
     const std::size_t EPos = Text.find('e');
     D.Digits = Text.substr(0, 1) + Text.substr(2, EPos - 2);
     D.Exp = std::atoi(Text.c_str() + EPos + 1) + 1;
@@ -361,19 +380,31 @@ std::string FormatFloat(const std::string& Format, long double Value)
     if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
     if (Format.empty()) return FloatToStr(Value);
 
-    const std::vector<std::string> Sections = SplitSections(Format);
+    // A report formats every value of a field with one format: the last one's sections are kept.
+    thread_local std::string LastFormat;
+    thread_local std::vector<std::string> Sections;
+    thread_local std::vector<std::optional<TSection>> Parsed;
+    if (Format != LastFormat) {
+        Sections = SplitSections(Format);
+        Parsed.assign(Sections.size(), std::nullopt);
+        LastFormat = Format;
+    }
+    const auto ParsedSection = [&](std::size_t Index) -> const TSection& {
+        if (!Parsed[Index]) Parsed[Index] = ParseSection(Sections[Index]);
+        return *Parsed[Index];
+    };
     auto Usable = [&](std::size_t Index) { return Index < Sections.size() && !Sections[Index].empty(); };
     const TDecimal D = Decompose(Value);
 
     std::size_t Index = 0;
     if (!D.IsZero() && Value < 0 && Usable(1)) Index = 1;
-    TSection S = ParseSection(Sections[Index]);
+    TSection S = ParsedSection(Index);
     TShown Shown = Show(S, D);
     // Literal-only sections show no digits; they count as showing the value rounded to an integer.
     const bool ShowsZero = S.HasPlaceholders() ? Shown.IsZero : RoundDigits(D, D.Exp).IsZero();
     if (ShowsZero && Index != (Usable(2) ? 2 : 0)) {
         Index = Usable(2) ? 2 : 0;
-        S = ParseSection(Sections[Index]);
+        S = ParsedSection(Index);
         Shown = Show(S, TDecimal{});
     }
     if (Sections[Index].empty()) return FloatToStr(Value);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 #include <limits>
 
@@ -102,6 +104,47 @@ TEST(FormatFloat, ExtremeMagnitudesDoNotBreak)
     EXPECT_EQ(Text.find_first_not_of('0', 15), std::string::npos);
     EXPECT_EQ(FormatFloat("0.00", std::numeric_limits<long double>::denorm_min()), "0.00");
     EXPECT_EQ(FormatFloat("0.0E+0", -std::numeric_limits<long double>::denorm_min()), "-3.6E-4951");
+}
+
+// Digits at 15 significant places, correctly rounded, whichever way they are found: checked
+// against printf's "%.14Le" for amounts with few decimals (taken from an integer), values near
+// the limits of that path, and values with many digits.
+TEST(FormatFloat, FifteenSignificantDigitsAgreeWithPrintf)
+{
+    std::vector<long double> Values = {0.1L,
+                                       0.3L,
+                                       1.0L / 3,
+                                       2.0L / 3,
+                                       123456.789L,
+                                       1e-5L,
+                                       5e-7L,
+                                       999999999999999.0L,
+                                       999999999999999.5L,
+                                       1e15L,
+                                       1e16L,
+                                       0.5L,
+                                       2.675L,
+                                       1.005L,
+                                       84250.0L,
+                                       -0.05L,
+                                       -1e-20L,
+                                       4e20L,
+                                       1234567.1234567L,
+                                       0.000001L};
+    for (long long K = 0; K < 2000; ++K) {
+        Values.push_back((K * 7919 % 100003) / 100.0L);                                       // amounts in cents
+        Values.push_back((K * 104729 % 10000019) / 1000000.0L);                               // six decimals
+        Values.push_back((K * 15485863 % 1000003) / 7.0L + static_cast<long double>(K) / 3);  // many digits
+    }
+    for (long double V : Values) {
+        char Buf[64];
+        std::snprintf(Buf, sizeof Buf, "%.14Le", V);
+        std::string Expected = Buf;
+        const size_t E = Expected.find('e');
+        const int Exp = std::atoi(Expected.c_str() + E + 1);
+        Expected = Expected.substr(0, E) + "E" + (Exp < 0 ? "-" : "+") + std::to_string(std::abs(Exp));
+        EXPECT_EQ(FormatFloat("0.00000000000000E+0", V), Expected) << Buf;
+    }
 }
 
 TEST(FloatToStr, ShortestGeneralForm)
