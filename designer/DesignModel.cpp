@@ -513,6 +513,8 @@ void TDesignModel::DeleteSelection()
     if (Gone.empty()) return;
     std::vector<std::string> Names;
     for (TComponent* C : Gone) Names.push_back(C->Name());
+    // Nothing stays selected that the change frees (the change's listeners read the selection).
+    FSelection.clear();
     FDoc.Change([&]() {
         for (const std::string& N : Names)
             if (TComponent* C = Root->FindComponent(N)) FDoc.Free(C);
@@ -655,10 +657,17 @@ void TDesignModel::SetProperties(const std::vector<std::pair<std::string, std::s
                 }
                 TPersistent* Holder = nullptr;
                 const TPropInfo& Info = FindPropPath(*S.Component, S.Path, Holder);
-                if (Info.Kind == TPropKind::Event)
+                if (Info.Kind == TPropKind::Event) {
                     FDoc.SetEventName(*S.Component, S.Path, std::get<std::string>(S.Value));
-                else
+                } else if (auto* Data = dynamic_cast<TDataSet*>(Holder);
+                           Data && Data->Active() && !SameText(S.Path, "Active")) {
+                    // An open data set takes a new table or file closed, and opens again with it.
+                    Data->Close();
                     Info.Set(*Holder, S.Value);
+                    Data->Open();
+                } else {
+                    Info.Set(*Holder, S.Value);
+                }
                 if (auto* Control = dynamic_cast<TControl*>(S.Component)) Control->Invalidate();
             }
         });

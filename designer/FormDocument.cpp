@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 
+#include "DBTables.h"
 #include "QRBands.h"
 
 namespace vela {
@@ -135,6 +136,14 @@ private:
         }
         std::vector<TComponent*> R;
         C.GetChildren([&](TComponent* Child) { R.push_back(Child); }, FDoc.FRoot.get());
+        // Those read from the text in the order the text had them (a table after the report
+        // stays there), the new ones after them in the order they were made.
+        auto Where = [&](const TComponent* Child) {
+            auto It = FDoc.FObjects.find(Child);
+            return It == FDoc.FObjects.end() ? FDoc.FBase.size() : It->second->Begin;
+        };
+        std::stable_sort(R.begin(), R.end(),
+                         [&](const TComponent* A, const TComponent* B) { return Where(A) < Where(B); });
         return R;
     }
 
@@ -254,6 +263,23 @@ TReadOptions TFormDocument::ReadOptions(std::vector<std::string>* Warnings, TFor
     Options.IgnoreUnboundEvents = true;
     if (Warnings) Options.Warning = [Warnings](const std::string& W) { Warnings->push_back(W); };
     Options.Outline = Outline;
+    // A table stored active that cannot open stays closed: the form is still to be designed.
+    Options.BeforeLoaded = [Warnings](TComponent& Root) {
+        for (int I = 0; I < Root.ComponentCount(); ++I) {
+            auto* Table = dynamic_cast<TTable*>(Root.Components(I));
+            if (!Table) continue;
+            try {
+                TTable Probe(nullptr);
+                Probe.SetDatabaseName(Table->DatabaseName());
+                Probe.SetTableName(Table->TableName());
+                Probe.SetIndexName(Table->IndexName());
+                Probe.Open();
+            } catch (const std::exception& E) {
+                Table->SetActive(false);
+                if (Warnings) Warnings->push_back(Table->Name() + " stays closed: " + E.what());
+            }
+        }
+    };
     return Options;
 }
 

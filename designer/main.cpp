@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DesignerWindow.h"
+#include "Forms.h"
 
 using namespace vela;
 
@@ -66,6 +67,9 @@ int main(int argc, char** argv)
     }
 
     QApplication App(argc, argv);
+    // The forms layer on this application: its classes for forms that hold them, and its preview
+    // window for the reports the designer runs.
+    Application->Initialize();
     QCoreApplication::setOrganizationName("Vela");
     QCoreApplication::setApplicationName("vela-designer");
     QSettings Settings;
