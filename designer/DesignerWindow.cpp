@@ -86,9 +86,11 @@ std::vector<std::string> SqliteNames(const std::string& File, const std::string&
     std::vector<std::string> Names;
     sqlite3_stmt* Stmt = nullptr;
     int Rc = sqlite3_prepare_v2(Db, Sql.c_str(), -1, &Stmt, nullptr);
-    if (Rc == SQLITE_OK && !Arg.empty()) sqlite3_bind_text(Stmt, 1, Arg.c_str(), -1, SQLITE_TRANSIENT);
-    while (Rc == SQLITE_OK && (Rc = sqlite3_step(Stmt)) == SQLITE_ROW)
-        Names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(Stmt, 0)));
+    if (Rc == SQLITE_OK) {
+        if (!Arg.empty()) sqlite3_bind_text(Stmt, 1, Arg.c_str(), -1, SQLITE_TRANSIENT);
+        while ((Rc = sqlite3_step(Stmt)) == SQLITE_ROW)
+            Names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(Stmt, 0)));
+    }
     const std::string Error = sqlite3_errmsg(Db);
     sqlite3_finalize(Stmt);
     sqlite3_close(Db);

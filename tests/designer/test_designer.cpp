@@ -7,9 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include <memory>
 #include <sstream>
 
+#include "DBTables.h"
 #include "DesignSurface.h"
 #include "DesignerWindow.h"
 #include "ObjectInspector.h"
@@ -713,6 +717,138 @@ TEST_F(Designer, ExportToPdfOverTheRealData)
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_NE(Messages[0].find("NOSUCH.DB"), std::string::npos) << Messages[0];
     EXPECT_FALSE(std::filesystem::exists(Path("none.pdf")));
+}
+
+// ---- the surface, the structure and the data -------------------------------------------------
+
+TEST_F(Designer, SurfaceDrawsEachComponentByItsOwnPaint)
+{
+    ASSERT_TRUE(Window->Open(std::string(VELA_SOURCE_DIR) + "/demo/UFQR.dfm"));
+    const TRecordedPage* Page = Surface().Page();
+    ASSERT_NE(Page, nullptr);
+    std::vector<std::string> Texts;
+    for (const TPageOp& Op : Page->Ops())
+        if (Op.TextLength > 0) Texts.emplace_back(Page->Text(Op));
+    auto Has = [&](const std::string& T) { return std::find(Texts.begin(), Texts.end(), T) != Texts.end(); };
+    // The bands' kinds, a data-field text's field name, the page label's markers unreplaced.
+    EXPECT_TRUE(Has("PageHeader"));
+    EXPECT_TRUE(Has("Detail"));
+    EXPECT_TRUE(
+        Has(GetPropValue(*Find("VelaDBText1"), "DataField") == TPropValue(std::string("LastName")) ? "LastName" : ""));
+    EXPECT_EQ(GetPropValue(*Find("VelaSysPage1"), "Caption"), TPropValue(std::string("Page : (Page) / (Pages)")));
+    std::string All;
+    for (const std::string& T : Texts) All += T + "|";
+    // Wrapped in its box as the library's label wraps it, the markers as written.
+    EXPECT_NE(All.find("Page : (Page) /|(Pages)|"), std::string::npos) << All;
+
+    // Zoom from 25 to 400 per cent; the page's widget size follows.
+    const QSize At100 = Surface().size();
+    Surface().SetZoom(1000);
+    EXPECT_EQ(Surface().Zoom(), 400);
+    Surface().SetZoom(10);
+    EXPECT_EQ(Surface().Zoom(), 25);
+    Surface().SetZoom(200);
+    EXPECT_NEAR(Surface().width() - 48, 2 * (At100.width() - 48), 2);
+    // The page point under a widget point is the same at every zoom.
+    auto* Label = dynamic_cast<TControl*>(Find("VelaLabel1"));
+    const TRect R = Surface().PageRect(*Label);
+    EXPECT_EQ(Surface().ToPage(Surface().ToWidget(TPoint{R.Left, R.Top})), (TPoint{R.Left, R.Top}));
+    QTest::mouseClick(&Surface(), Qt::LeftButton, {}, Surface().ToWidget(TPoint{R.Left + 3, R.Top + 3}));
+    EXPECT_EQ(Model().Selection(), std::vector<TComponent*>{Label});
+}
+
+TEST_F(Designer, StructureViewAndSurfaceSelectTogether)
+{
+    ASSERT_TRUE(Window->Open(std::string(VELA_SOURCE_DIR) + "/demo/UFQR.dfm"));
+    QTreeWidget& Tree = Window->Structure();
+    // The report, its bands in print order, their printables; the table.
+    const QList<QTreeWidgetItem*> Reports = Tree.findItems("QR", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(Reports.size(), 1);
+    ASSERT_GE(Reports[0]->childCount(), 2);
+    EXPECT_EQ(Reports[0]->child(0)->text(0), "PageHeaderBand1");
+    EXPECT_EQ(Reports[0]->child(1)->text(0), "DetailBand1");
+    EXPECT_EQ(Tree.findItems("Table1", Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+
+    // The surface's selection shows in the tree...
+    Model().Select({Find("VelaLabel2")});
+    QList<QTreeWidgetItem*> Selected = Tree.selectedItems();
+    ASSERT_EQ(Selected.size(), 1);
+    EXPECT_EQ(Selected[0]->text(0), "VelaLabel2");
+    // ...and the tree's on the surface and in the inspector.
+    Tree.clearSelection();
+    Tree.findItems("VelaDBText3", Qt::MatchExactly | Qt::MatchRecursive)[0]->setSelected(true);
+    EXPECT_EQ(Model().Selection(), std::vector<TComponent*>{Find("VelaDBText3")});
+    EXPECT_EQ(Window->Inspector().ValueText("Name"), "VelaDBText3");
+}
+
+TEST_F(Designer, TableDataFromTheSqliteFileAndFieldsDroppedOnABand)
+{
+    const std::string Db = std::string(VELA_DATA_DIR) + "/EMPLOYEE.DB";
+    EXPECT_EQ(TDesignerWindow::SqliteTables(Db), std::vector<std::string>{"EMPLOYEE"});
+    EXPECT_EQ(TDesignerWindow::SqliteIndexes(Db, "EMPLOYEE"), std::vector<std::string>{"ByName"});
+    WriteAll(Path("not-a-db.db"), "hello, this is no database at all, not even close to one.");
+    EXPECT_THROW(TDesignerWindow::SqliteTables(Path("not-a-db.db")), EDatabaseError);
+    EXPECT_THROW(TDesignerWindow::SqliteTables(Path("missing.db")), EDatabaseError);
+
+    Window->PickFromPalette("Vela", "");
+    Trigger("New report");
+    Trigger("Detail");
+    Window->PickFromPalette("Reports", "TTable");
+    Surface().Page();
+    QTest::mouseClick(&Surface(), Qt::LeftButton, {}, QPoint(30, 30));
+    auto* Table = dynamic_cast<TTable*>(Find("Table1"));
+    ASSERT_NE(Table, nullptr) << (Messages.empty() ? "" : Messages.front());
+
+    // A wrong index or a table the component cannot read is told and changes nothing.
+    Messages.clear();
+    EXPECT_FALSE(Window->ApplyTableData(*Table, Db, "EMPLOYEE", "NoSuchIndex"));
+    EXPECT_FALSE(Window->ApplyTableData(*Table, Db, "OTHER", ""));
+    EXPECT_EQ(Messages.size(), 2u);
+    EXPECT_EQ(dynamic_cast<TTable*>(Find("Table1"))->TableName(), "");
+    ASSERT_TRUE(Window->ApplyTableData(*Table, Db, "EMPLOYEE", "ByName"));
+    Table = dynamic_cast<TTable*>(Find("Table1"));
+    EXPECT_EQ(Table->DatabaseName(), std::filesystem::path(Db).parent_path().string());
+    EXPECT_EQ(Table->TableName(), "EMPLOYEE.DB");
+    EXPECT_EQ(Table->IndexName(), "ByName");
+
+    // The field list shows the table's fields.
+    QTreeWidget& Fields = Window->FieldList();
+    ASSERT_EQ(Fields.topLevelItemCount(), 1);
+    ASSERT_EQ(Fields.topLevelItem(0)->childCount(), 6);
+    EXPECT_EQ(Fields.topLevelItem(0)->child(1)->text(0), "LastName");
+
+    // A field dropped on the band: a data-field text of the page in front, bound and sized.
+    Window->PickFromPalette("Vela", "");
+    auto* Band = dynamic_cast<TQRCustomBand*>(Find("QRBand1"));
+    Surface().Page();
+    const TRect B = Surface().PageRect(*Band);
+    QMimeData Data;
+    Data.setData("application/x-vela-field", "Table1\nLastName");
+    // A drag enters the surface, moves over the band and drops there.
+    auto DropAt = [&](TPoint At) {
+        const QPoint P = Surface().ToWidget(At);
+        QDragEnterEvent Enter(P, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Surface(), &Enter);
+        QDragMoveEvent Move(P, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Surface(), &Move);
+        QDropEvent Drop(QPointF(P), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Surface(), &Drop);
+    };
+    DropAt(TPoint{B.Left + 20, B.Top + 8});
+    TComponent* Made = Find("VelaDBText1");
+    ASSERT_NE(Made, nullptr) << (Messages.empty() ? "" : Messages.back());
+    EXPECT_EQ(GetPropValue(*Made, "DataField"), TPropValue(std::string("LastName")));
+    EXPECT_EQ(GetPropValue(*Made, "DataSet"), TPropValue(static_cast<TPersistent*>(Find("Table1"))));
+    auto* Text = dynamic_cast<TControl*>(Made);
+    EXPECT_EQ(Text->Parent(), Find("QRBand1"));
+    EXPECT_EQ(Text->Left(), 24);  // 20 snapped to the grid of 8
+    EXPECT_GT(Text->Width(), 30);
+    EXPECT_LT(Text->Width(), 300);
+
+    // With the library's page in front, the library's data-field text.
+    Window->PickFromPalette("Reports", "");
+    DropAt(TPoint{B.Left + 200, B.Top + 8});
+    ASSERT_NE(Find("QRDBText1"), nullptr);
 }
 
 }  // namespace
