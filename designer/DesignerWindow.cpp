@@ -154,6 +154,7 @@ TDesignerWindow::TDesignerWindow(TDesignerPalette& Palette, QSettings& Settings,
     FInspector->OnError = [this](const std::string& E) { Message(E); };
     FSurface->OnPlaced = [this]() {
         FSurface->SetPlaceClass(nullptr);
+        FStatus->clear();
         for (int I = 0; I < FPaletteTabs->count(); ++I)
             if (auto* List = qobject_cast<QListWidget*>(FPaletteTabs->widget(I))) List->setCurrentRow(0);
     };

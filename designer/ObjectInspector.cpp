@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -148,6 +149,11 @@ QStringList TObjectInspector::Choices(const TPropInfo& Prop) const
 void TObjectInspector::Rebuild()
 {
     FBuilding = true;
+    // The nested objects open now stay open, and the rows stay where they were scrolled to.
+    QStringList Open;
+    for (QTreeWidgetItemIterator It(this); *It; ++It)
+        if ((*It)->isExpanded()) Open << (*It)->data(1, PathRole).toString();
+    const int Scrolled = verticalScrollBar() ? verticalScrollBar()->value() : 0;
     clear();
     const auto& Sel = FModel.Selection();
     if (!Sel.empty()) {
@@ -164,6 +170,11 @@ void TObjectInspector::Rebuild()
         }
         AddRows(nullptr, First, "", FModel.Doc().PropLines(First));
     }
+    for (QTreeWidgetItemIterator It(this); *It; ++It)
+        if (Open.contains((*It)->data(1, PathRole).toString()) && (*It)->childCount() > 0 &&
+            (*It)->data(1, KindRole).toInt() != -1)
+            (*It)->setExpanded(true);
+    if (verticalScrollBar()) verticalScrollBar()->setValue(Scrolled);
     FBuilding = false;
 }
 

@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     }
     Window.RebuildPalette();
     Window.NewReport();
-    Window.show();
+    Window.showMaximized();
     if (!Errors.empty()) {
         std::cerr << "vela-designer: " << Errors;
         Window.Message(Errors);

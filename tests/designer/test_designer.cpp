@@ -518,7 +518,11 @@ TEST_F(Designer, BuildingAReportFromNothing)
     // The label's caption and frame through the inspector.
     Model().Select({Find("VelaLabel1")});
     ASSERT_NE(Inspector.Row("Frame.Width"), nullptr);
+    // A nested object opened stays open while its properties are edited.
+    Inspector.Row("Frame")->setExpanded(true);
     EXPECT_TRUE(Inspector.Edit("Caption", "Employees"));
+    EXPECT_TRUE(Inspector.Row("Frame")->isExpanded());
+    EXPECT_FALSE(Inspector.Row("Font")->isExpanded());
     EXPECT_TRUE(Inspector.Edit("Frame.DrawTop", "True"));
     EXPECT_TRUE(Inspector.Edit("Frame.DrawBottom", "True"));
     EXPECT_TRUE(Inspector.Edit("Frame.DrawLeft", "True"));
