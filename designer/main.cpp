@@ -22,9 +22,12 @@ namespace {
 
 const char* const Usage =
     "usage: vela-designer [--package LIBRARY]... [--no-default-package] [FORM]\n"
+    "       vela-designer [--package LIBRARY]... [--no-default-package] --palette\n"
     "       vela-designer --version | --help\n"
     "The report designer: lays out report forms on the palette pages of the package libraries it\n"
-    "loads (the one installed beside it, those kept in its settings, and each --package).\n";
+    "loads (the one installed beside it, those kept in its settings, and each --package).\n"
+    "--palette lists the palette pages and the packages loaded, and ends (exit status 1 when a\n"
+    "package failed).\n";
 
 }  // namespace
 
@@ -33,6 +36,7 @@ int main(int argc, char** argv)
     std::vector<std::string> Packages;
     std::string Form;
     bool DefaultPackage = true;
+    bool ListPalette = false;
     for (int I = 1; I < argc; ++I) {
         const std::string A = argv[I];
         if (A == "--help" || A == "-h") {
@@ -49,6 +53,8 @@ int main(int argc, char** argv)
                 return 2;
             }
             Packages.push_back(argv[++I]);
+        } else if (A == "--palette") {
+            ListPalette = true;
         } else if (A == "--no-default-package") {
             DefaultPackage = false;
         } else if (!A.empty() && A[0] == '-' && A != "-") {
@@ -76,10 +82,12 @@ int main(int argc, char** argv)
 
     TDesignerPalette Palette;
     TDesignerWindow Window(Palette, Settings);
-    // The package library installed beside the designer (lib/ next to bin/, or the same folder).
+    // The package library installed beside the designer (the libdir next to bin/ once installed,
+    // lib/ next to bin/ in a build, or the same folder).
     if (DefaultPackage) {
         const QDir Bin(QCoreApplication::applicationDirPath());
-        for (const QString& Candidate : {Bin.filePath("../lib/libVela.so"), Bin.filePath("libVela.so")})
+        for (const QString& Candidate : {Bin.filePath(VELA_BIN_TO_LIB "/libVela.so"), Bin.filePath("../lib/libVela.so"),
+                                         Bin.filePath("libVela.so")})
             if (QFileInfo::exists(Candidate)) {
                 const auto L = Palette.Load(QFileInfo(Candidate).absoluteFilePath().toStdString());
                 if (!L.Error.empty()) std::cerr << "vela-designer: " << L.FileName << ": " << L.Error << "\n";
@@ -95,13 +103,23 @@ int main(int argc, char** argv)
         const auto L = Palette.Load(P);
         if (!L.Error.empty()) Errors += P + ": " + L.Error + "\n";
     }
+    if (!Errors.empty()) std::cerr << "vela-designer: " << Errors;
+    if (ListPalette) {
+        for (const std::string& Row : Window.PackageRows()) std::cout << "Package: " << Row << "\n";
+        for (const std::string& Page : Window.PalettePageNames()) {
+            std::cout << "Palette page \"" << Page << "\":";
+            const std::vector<std::string> Classes = Window.PaletteClasses(Page);
+            for (size_t I = 0; I < Classes.size(); ++I) std::cout << (I ? ", " : " ") << Classes[I];
+            std::cout << "\n";
+        }
+        bool Failed = !Errors.empty();
+        for (const auto& L : Palette.Loaded()) Failed = Failed || !L.Error.empty();
+        return Failed ? 1 : 0;
+    }
     Window.RebuildPalette();
     Window.NewReport();
     Window.showMaximized();
-    if (!Errors.empty()) {
-        std::cerr << "vela-designer: " << Errors;
-        Window.Message(Errors);
-    }
+    if (!Errors.empty()) Window.Message(Errors);
     if (!Form.empty()) Window.Open(Form);
     return App.exec();
 }
