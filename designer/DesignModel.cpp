@@ -343,7 +343,15 @@ TComponent* TDesignModel::Place(const TClassInfo& Class, TQRCustomBand* Band, co
     if (Class.InheritsFrom(TCustomQuickRep::StaticClass()))
         throw EComponentError("a report is made with File > New report; it does not go on another report");
     if (Class.InheritsFrom(TQRCustomBand::StaticClass())) {
-        return AddBand(Class.InheritsFrom(TQRChildBand::StaticClass()) ? rbChild : rbDetail, &Class);
+        // A group is a group header; a child band belongs to the band selected (or the one
+        // clicked on), and prints right after it.
+        if (Class.InheritsFrom(TQRGroup::StaticClass())) return AddBand(rbGroupHeader, &Class);
+        if (!Class.InheritsFrom(TQRChildBand::StaticClass())) return AddBand(rbDetail, &Class);
+        TQRCustomBand* Parent = Band ? Band : TargetBand();
+        const std::string ParentName = Parent ? Parent->Name() : std::string();
+        TQRCustomBand* Made = AddBand(rbChild, &Class);
+        if (!ParentName.empty()) SetPropertyOf({Made}, "ParentBand", ParentName);
+        return FDoc.Root()->FindComponent(Made->Name());
     }
     const bool Printable = Class.InheritsFrom(TQRPrintable::StaticClass());
     if (Printable && !Band) throw EComponentError(Class.Name + " goes on a band: place it on one");

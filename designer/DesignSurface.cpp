@@ -291,7 +291,7 @@ void TDesignSurface::mousePressEvent(QMouseEvent* Event)
             return;
         }
         Guarded([&]() {
-            FModel.Place(*Class, nullptr, Rect(0, 0, 0, 0));
+            FModel.Place(*Class, BandAt(At), Rect(0, 0, 0, 0));
             if (OnPlaced) OnPlaced();
         });
         return;

@@ -277,15 +277,22 @@ void TDesignerWindow::MakeActions()
     QMenu* Report = menuBar()->addMenu("&Report");
     QMenu* Bands = Report->addMenu("Add &band");
     const std::pair<const char*, TQRBandType> BandTypes[] = {
-        {"Title", rbTitle},     {"Page header", rbPageHeader},   {"Column header", rbColumnHeader},
-        {"Detail", rbDetail},   {"Group header", rbGroupHeader}, {"Group footer", rbGroupFooter},
-        {"Summary", rbSummary}, {"Page footer", rbPageFooter},
+        {"Title", rbTitle},
+        {"Page header", rbPageHeader},
+        {"Column header", rbColumnHeader},
+        {"Detail", rbDetail},
+        {"Group footer", rbGroupFooter},
+        {"Summary", rbSummary},
+        {"Page footer", rbPageFooter},
     };
     for (const auto& [Text, Type] : BandTypes) {
         const TQRBandType T = Type;
         Add(Bands, Text, QKeySequence(), [this, T]() { FModel.AddBand(T); });
     }
-    Add(Bands, "Child band", QKeySequence(), [this]() { FModel.AddBand(rbChild, &TQRChildBand::StaticClass()); });
+    Add(Bands, "Group header", QKeySequence(),
+        [this]() { FModel.Place(TQRGroup::StaticClass(), nullptr, Rect(0, 0, 0, 0)); });
+    Add(Bands, "Child band", QKeySequence(),
+        [this]() { FModel.Place(TQRChildBand::StaticClass(), nullptr, Rect(0, 0, 0, 0)); });
     Report->addSeparator();
     Add(Report, "&Table data...", QKeySequence(), [this]() {
         TTable* Table = CurrentTable();

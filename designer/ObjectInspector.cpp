@@ -74,7 +74,7 @@ public:
         }
         // After the editor has gone: the change rebuilds the rows.
         auto Commit = FCommit;
-        QTimer::singleShot(0, [Commit, Path, Value]() { Commit(Path, Value); });
+        QTimer::singleShot(0, const_cast<TValueDelegate*>(this), [Commit, Path, Value]() { Commit(Path, Value); });
     }
 
 private:

@@ -855,4 +855,38 @@ TEST_F(Designer, TableDataFromTheSqliteFileAndFieldsDroppedOnABand)
     ASSERT_NE(Find("QRDBText1"), nullptr);
 }
 
+TEST_F(Designer, BandsOfEveryKindStackInPrintOrder)
+{
+    Trigger("New report");
+    for (const char* Band :
+         {"Page footer", "Summary", "Detail", "Title", "Column header", "Page header", "Group footer"})
+        Trigger(Band);
+    Trigger("Group header");
+    // A child band belongs to the band selected: here the title.
+    Model().Select({Find("QRBand4")});
+    Trigger("Child band");
+    auto* Child = dynamic_cast<TQRChildBand*>(Find("QRChildBand1"));
+    ASSERT_NE(Child, nullptr) << (Messages.empty() ? "" : Messages.back());
+    EXPECT_EQ(Child->ParentBand(), Find("QRBand4"));
+    auto* Group = dynamic_cast<TQRCustomBand*>(Find("QRGroup1"));
+    ASSERT_NE(Group, nullptr);
+    EXPECT_EQ(Group->BandType(), rbGroupHeader);
+
+    std::vector<std::string> Order;
+    int Y = -1;
+    for (const TBandPlace& P : BandLayout(*Doc().Report())) {
+        Order.push_back(P.Band->Name() + ":" + BandTypeInfo().NameOf(P.Band->BandType()));
+        EXPECT_GT(P.Origin.Y, Y);
+        Y = P.Origin.Y;
+    }
+    EXPECT_EQ(Order, (std::vector<std::string>{"QRBand4:rbTitle", "QRChildBand1:rbChild", "QRBand6:rbPageHeader",
+                                               "QRBand5:rbColumnHeader", "QRGroup1:rbGroupHeader", "QRBand3:rbDetail",
+                                               "QRBand7:rbGroupFooter", "QRBand2:rbSummary", "QRBand1:rbPageFooter"}));
+    // The structure view lists them in the same order.
+    QTreeWidgetItem* Report = Window->Structure().topLevelItem(0);
+    ASSERT_EQ(Report->childCount(), 9);
+    EXPECT_EQ(Report->child(1)->text(0), "QRChildBand1");
+    EXPECT_EQ(Report->child(8)->text(0), "QRBand1");
+}
+
 }  // namespace
