@@ -324,23 +324,7 @@ void TObjectInspector::Activated(QTreeWidgetItem* Item, int Column)
         Start.setStrikeOut(Font->Style().Contains(fsStrikeOut));
         bool Ok = false;
         const QFont Chosen = QFontDialog::getFont(&Ok, Start, window());
-        if (!Ok) return;
-        std::string Style = "[";
-        auto Add = [&](bool On, const char* Name) {
-            if (On) Style += (Style.size() > 1 ? ", " : "") + std::string(Name);
-        };
-        Add(Chosen.bold(), "fsBold");
-        Add(Chosen.italic(), "fsItalic");
-        Add(Chosen.underline(), "fsUnderline");
-        Add(Chosen.strikeOut(), "fsStrikeOut");
-        Style += "]";
-        try {
-            FModel.SetProperties({{Path + ".Name", "'" + Chosen.family().toStdString() + "'"},
-                                  {Path + ".Size", std::to_string(Chosen.pointSize())},
-                                  {Path + ".Style", Style}});
-        } catch (const std::exception& E) {
-            if (OnError) OnError(Path + ": " + E.what());
-        }
+        if (Ok) ApplyFont(Path, Chosen);
         return;
     }
     if (Kind == TPropKind::String && Column == 0) {
@@ -349,6 +333,29 @@ void TObjectInspector::Activated(QTreeWidgetItem* Item, int Column)
         const QString Text = QInputDialog::getMultiLineText(window(), Q(Path), Q(Path),
                                                             Q(std::get<std::string>(Info->Get(*Holder))), &Ok);
         if (Ok) Edit(Path, Text.toStdString());
+    }
+}
+
+bool TObjectInspector::ApplyFont(const std::string& Path, const QFont& Chosen)
+{
+    std::string Style = "[";
+    auto Add = [&](bool On, const char* Name) {
+        if (On) Style += (Style.size() > 1 ? ", " : "") + std::string(Name);
+    };
+    Add(Chosen.bold(), "fsBold");
+    Add(Chosen.italic(), "fsItalic");
+    Add(Chosen.underline(), "fsUnderline");
+    Add(Chosen.strikeOut(), "fsStrikeOut");
+    Style += "]";
+    try {
+        FModel.SetProperties({{Path + ".Name", Chosen.family().toStdString()},
+                              {Path + ".Size", std::to_string(Chosen.pointSize())},
+                              {Path + ".Style", Style}});
+        return true;
+    } catch (const std::exception& E) {
+        Rebuild();
+        if (OnError) OnError(Path + ": " + E.what());
+        return false;
     }
 }
 

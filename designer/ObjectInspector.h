@@ -3,6 +3,7 @@
 // regular weight, a stored one in bold.
 #pragma once
 
+#include <QFont>
 #include <QTreeWidget>
 
 #include <functional>
@@ -21,6 +22,9 @@ public:
     // Sets a property of the selection from its text, as the editors do: through the setter, as
     // one step; a wrong entry is told to OnError and the value stays as it was. False then.
     bool Edit(const std::string& Path, const std::string& Text);
+    // What the font dialog's choice does to the font property Path: its name, size and style in
+    // one step.
+    bool ApplyFont(const std::string& Path, const QFont& Chosen);
     // The row of a property ("Font.Height"), or nullptr.
     QTreeWidgetItem* Row(const std::string& Path) const;
     bool IsBold(const std::string& Path) const;

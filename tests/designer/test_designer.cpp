@@ -583,6 +583,18 @@ TEST_F(Designer, CoupledSettersOfTheFramedDataTextAndUndo)
     ASSERT_TRUE(Inspector.Edit("UseVelaFrame", "False"));
     EXPECT_EQ(GetPropValue(*Find("VelaDBText1"), "UseVelaAutoResize"), TPropValue(false));
 
+    // The font dialog's choice: name, size and style in one step.
+    QFont Chosen("Liberation Serif");
+    Chosen.setPointSize(14);
+    Chosen.setBold(true);
+    Chosen.setItalic(true);
+    ASSERT_TRUE(Inspector.ApplyFont("Font", Chosen));
+    EXPECT_EQ(GetPropValue(*Find("VelaDBText1"), "Font.Name"), TPropValue(std::string("Liberation Serif")));
+    EXPECT_EQ(GetPropValue(*Find("VelaDBText1"), "Font.Size"), TPropValue(int64_t(14)));
+    EXPECT_EQ(Inspector.ValueText("Font.Style"), "[fsBold, fsItalic]");
+    EXPECT_TRUE(Inspector.IsBold("Font.Name"));
+    Trigger("Undo");
+
     Trigger("Undo");
     Text = Find("VelaDBText1");
     EXPECT_EQ(GetPropValue(*Text, "UseVelaAutoResize"), TPropValue(true));
