@@ -191,6 +191,13 @@ TDesignerWindow::~TDesignerWindow()
 {
     FModel.Doc().OnChanged = nullptr;
     FModel.OnSelectionChanged = nullptr;
+    // The widgets go after the model and the window's members: nothing they tell on their way
+    // out may reach them.
+    for (QObject* Child : findChildren<QObject*>()) Child->blockSignals(true);
+    FSurface->OnError = nullptr;
+    FSurface->OnPlaced = nullptr;
+    FSurface->FieldTextClass = nullptr;
+    FInspector->OnError = nullptr;
 }
 
 QAction* TDesignerWindow::Action(const std::string& Name) const
