@@ -186,12 +186,12 @@ TEST_F(Designer, PackageWhoseRegisterFailsKeepsTheClassesBeforeTheFailure)
 TEST_F(Designer, EverySampleFormOpensAndSavesUnchanged)
 {
     std::vector<std::string> Forms;
+    // The repository's forms: not those of build folders (build/, build-sanitize/ ...) or git's.
     for (const auto& E : std::filesystem::recursive_directory_iterator(VELA_SOURCE_DIR)) {
-        const std::string P = E.path().string();
-        if (E.path().extension() != ".dfm" || P.find("/build") != std::string::npos ||
-            P.find("/.git/") != std::string::npos)
-            continue;
-        Forms.push_back(P);
+        if (E.path().extension() != ".dfm") continue;
+        const std::string Top = std::filesystem::relative(E.path(), VELA_SOURCE_DIR).begin()->string();
+        if (Top.rfind("build", 0) == 0 || Top == ".git" || Top == "out") continue;
+        Forms.push_back(E.path().string());
     }
     ASSERT_GE(Forms.size(), 8u);
     for (const std::string& F : Forms) {
