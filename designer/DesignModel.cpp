@@ -648,7 +648,11 @@ void TDesignModel::SetProperties(const std::vector<std::pair<std::string, std::s
     for (const auto& [Path, Text] : Values)
         for (TComponent* C : Components) {
             if (SameText(Path, "Name")) {
-                Sets.push_back({C, Path, Trim(Text)});
+                // A form names its components by identifier: an empty name would write a header
+                // without one and references that name nothing, which no reader takes back.
+                const std::string Name = Trim(Text);
+                if (!IsIdentifier(Name)) throw EConvertError("'" + Text + "' is not a valid component name");
+                Sets.push_back({C, Path, Name});
                 continue;
             }
             TPersistent* Holder = nullptr;

@@ -901,4 +901,29 @@ TEST_F(Designer, BandsOfEveryKindStackInPrintOrder)
     EXPECT_EQ(Report->child(8)->text(0), "QRBand1");
 }
 
+TEST_F(Designer, RenamingKeepsWhatRefersToTheComponent)
+{
+    ASSERT_TRUE(Window->Open(std::string(VELA_SOURCE_DIR) + "/demo/UFQR.dfm"));
+    Model().Select({Find("Table1")});
+    TObjectInspector& Inspector = Window->Inspector();
+    ASSERT_TRUE(Inspector.Edit("Name", "Employees"));
+    const std::string Text = Doc().Text();
+    EXPECT_EQ(Text.find("Table1"), std::string::npos);
+    EXPECT_NE(Text.find("  object Employees: TTable\n"), std::string::npos);
+    EXPECT_NE(Text.find("    DataSet = Employees\n"), std::string::npos);
+    EXPECT_NE(Text.find("        DataSet = Employees\n"), std::string::npos);
+    // A name that is no identifier, or one another component has: told, nothing changes.
+    for (const char* Bad : {"Two words", "QR", "", "9lives"}) {
+        SCOPED_TRACE(Bad);
+        Messages.clear();
+        Model().Select({Find("Employees")});
+        EXPECT_FALSE(Inspector.Edit("Name", Bad));
+        EXPECT_EQ(Messages.size(), 1u);
+        EXPECT_TRUE(Doc().Text() == Text);
+    }
+    Trigger("Undo");
+    EXPECT_NE(Find("Table1"), nullptr);
+    EXPECT_EQ(Doc().Text(), ReadAll(std::string(VELA_SOURCE_DIR) + "/demo/UFQR.dfm"));
+}
+
 }  // namespace
