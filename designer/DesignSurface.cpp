@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -81,8 +82,10 @@ void TDesignSurface::UpdateSize()
 {
     const TCustomQuickRep* R = FModel.Doc().Report();
     const double S = FZoom / 100.0;
-    const int W = R ? static_cast<int>(std::ceil(R->Width() * S)) : 400;
-    const int H = R ? static_cast<int>(std::ceil(R->Height() * S)) : 300;
+    // A page beyond what a widget can be (a report given a width of millions) is shown cut.
+    const double Most = QWIDGETSIZE_MAX - 2 * Margin;
+    const int W = R ? static_cast<int>(std::clamp(std::ceil(R->Width() * S), 1.0, Most)) : 400;
+    const int H = R ? static_cast<int>(std::clamp(std::ceil(R->Height() * S), 1.0, Most)) : 300;
     setFixedSize(W + 2 * Margin, H + 2 * Margin);
 }
 
@@ -204,7 +207,7 @@ void TDesignSurface::Guarded(const std::function<void()>& Fn)
     }
 }
 
-void TDesignSurface::paintEvent(QPaintEvent*)
+void TDesignSurface::paintEvent(QPaintEvent* Event)
 {
     QPainter P(this);
     P.fillRect(rect(), QColor(0x80, 0x80, 0x80));
@@ -222,12 +225,20 @@ void TDesignSurface::paintEvent(QPaintEvent*)
     P.restore();
 
     // The grid, on the bands, when the report snaps to it and the dots are far enough apart.
+    // Only the dots in the part being painted: a band may be far larger than the window.
     if (FModel.Snapping() && FModel.GridSize() * S >= 4) {
         P.setPen(QColor(0x90, 0x90, 0x90));
-        for (const TBandPlace& B : FBands)
-            for (int Y = 0; Y < B.Band->Height(); Y += FModel.GridSize())
-                for (int X = 0; X < B.Band->Width(); X += FModel.GridSize())
-                    P.drawPoint(ToWidget(TPoint{B.Origin.X + X, B.Origin.Y + Y}));
+        const int G = FModel.GridSize();
+        const TPoint From = ToPage(Event->rect().topLeft()), To = ToPage(Event->rect().bottomRight());
+        for (const TBandPlace& B : FBands) {
+            const long long X0 = std::max<long long>(0, (From.X - B.Origin.X) / G * static_cast<long long>(G));
+            const long long Y0 = std::max<long long>(0, (From.Y - B.Origin.Y) / G * static_cast<long long>(G));
+            const long long X1 = std::min<long long>(B.Band->Width(), static_cast<long long>(To.X) - B.Origin.X + 1);
+            const long long Y1 = std::min<long long>(B.Band->Height(), static_cast<long long>(To.Y) - B.Origin.Y + 1);
+            for (long long Y = Y0; Y < Y1; Y += G)
+                for (long long X = X0; X < X1; X += G)
+                    P.drawPoint(ToWidget(TPoint{B.Origin.X + static_cast<int>(X), B.Origin.Y + static_cast<int>(Y)}));
+        }
     }
 
     // The selection: eight handles on the first, outlined handles on the others.

@@ -926,4 +926,23 @@ TEST_F(Designer, RenamingKeepsWhatRefersToTheComponent)
     EXPECT_EQ(Doc().Text(), ReadAll(std::string(VELA_SOURCE_DIR) + "/demo/UFQR.dfm"));
 }
 
+TEST_F(Designer, HugeBoundsStillDraw)
+{
+    Trigger("New report");
+    Trigger("Detail");
+    TObjectInspector& Inspector = Window->Inspector();
+    // A band and a report as large as design bounds go, far larger than any window: the surface
+    // paints only what shows (the grid's dots of a band a million pixels square are 15 billion).
+    Model().Select({Find("QRBand1")});
+    ASSERT_TRUE(Inspector.Edit("Height", "1000000")) << (Messages.empty() ? "" : Messages.back());
+    ASSERT_TRUE(Inspector.Edit("Width", "1000000"));
+    Model().Select({Doc().Report()});
+    ASSERT_TRUE(Inspector.Edit("Height", "1048576"));
+    EXPECT_LE(Surface().height(), QWIDGETSIZE_MAX);
+    const QPixmap Shot = Surface().grab(QRect(0, 0, 400, 300));
+    EXPECT_EQ(Shot.width(), 400);
+    Trigger("Zoom in");
+    Surface().grab(QRect(0, 0, 400, 300));
+}
+
 }  // namespace
