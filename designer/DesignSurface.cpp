@@ -104,6 +104,7 @@ void TDesignSurface::Rebuild()
     PaintControl(Canvas, *R, TPoint{0, 0}, Paper, false);
     for (const TBandPlace& P : FBands) PaintControl(Canvas, *P.Band, P.Origin, Paper, true);
     Canvas.SetPage(nullptr);
+    if (OnRedrawn) OnRedrawn();
 }
 
 const TRecordedPage* TDesignSurface::Page()

@@ -29,6 +29,8 @@ public:
     void SetPlaceClass(const TClassInfo* Class) { FPlaceClass = Class; }
     // Told when a component was placed (the palette goes back to selecting).
     std::function<void()> OnPlaced;
+    // Told after the page was drawn anew from the components (their Paint may change them).
+    std::function<void()> OnRedrawn;
     // Told of an error of an action taken with the mouse or the keys.
     std::function<void(const std::string&)> OnError;
     // Makes a data-field text for a field dropped on a band: the class to use.

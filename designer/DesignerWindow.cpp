@@ -151,6 +151,11 @@ TDesignerWindow::TDesignerWindow(TDesignerPalette& Palette, QSettings& Settings,
     FModel.Doc().OnChanged = [this]() { DocumentChanged(); };
     FModel.OnSelectionChanged = [this]() { SelectionChanged(); };
     FSurface->OnError = [this](const std::string& E) { Message(E); };
+    FSurface->OnRedrawn = [this]() {
+        if (!FModel.Doc().Settle()) return;
+        FInspector->Rebuild();
+        UpdateTitle();
+    };
     FInspector->OnError = [this](const std::string& E) { Message(E); };
     FSurface->OnPlaced = [this]() {
         FSurface->SetPlaceClass(nullptr);
@@ -195,6 +200,7 @@ TDesignerWindow::~TDesignerWindow()
     // out may reach them.
     for (QObject* Child : findChildren<QObject*>()) Child->blockSignals(true);
     FSurface->OnError = nullptr;
+    FSurface->OnRedrawn = nullptr;
     FSurface->OnPlaced = nullptr;
     FSurface->FieldTextClass = nullptr;
     FInspector->OnError = nullptr;

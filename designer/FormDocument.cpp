@@ -469,6 +469,16 @@ void TFormDocument::ChangeText(const TTextEdit& Edit)
     if (OnChanged) OnChanged();
 }
 
+bool TFormDocument::Settle()
+{
+    if (!FRoot) return false;
+    const std::string Now = Text();
+    if (Now == FNow) return false;
+    FNow = Now;
+    FSteps[FStep] = Now;
+    return true;
+}
+
 void TFormDocument::Undo()
 {
     if (!CanUndo()) return;

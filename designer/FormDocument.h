@@ -84,6 +84,12 @@ public:
     // Frees a component (with the controls it holds) inside a change, and forgets its text.
     void Free(TComponent* Component);
 
+    // Takes in what changed the components outside a change (a framed data text whose AutoSize
+    // is on drops its frame settings when it is painted): the step now holds the text as it is,
+    // so that Modified tells the truth and undo comes back to it. No new step. True when the
+    // text changed.
+    bool Settle();
+
     bool CanUndo() const { return FStep > 0; }
     bool CanRedo() const { return FStep + 1 < FSteps.size(); }
     void Undo();

@@ -945,4 +945,68 @@ TEST_F(Designer, HugeBoundsStillDraw)
     Surface().grab(QRect(0, 0, 400, 300));
 }
 
+TEST_F(Designer, PaintingAFramedDataTextWithAutoSizeOnChangesWhatIsSaved)
+{
+    // The framed data texts' rule: with AutoSize on, painting drops the frame settings.
+    const std::string Form = R"(object QuickRep1: TQuickRep
+  Width = 794
+  Height = 1123
+  object QRBand1: TQRBand
+    Left = 38
+    Top = 38
+    Width = 718
+    Height = 40
+    BandType = rbDetail
+    object VelaExpr1: TVelaExpr
+      Left = 8
+      Top = 8
+      Width = 100
+      Height = 20
+      Expression = '1 + 1'
+      UseVelaFrame = True
+    end
+  end
+end
+)";
+    WriteAll(Path("auto.dfm"), Form);
+    ASSERT_TRUE(Window->Open(Path("auto.dfm")));
+    Surface().Page();
+    EXPECT_FALSE(Doc().Modified());
+    Model().Select({Find("VelaExpr1")});
+    ASSERT_TRUE(Window->Inspector().Edit("AutoSize", "True"));
+    Surface().Page();
+    EXPECT_EQ(GetPropValue(*Find("VelaExpr1"), "UseVelaFrame"), TPropValue(false));
+    // The step holds what a save writes: the frame is off in it (the line stays, with the value
+    // now), and undo brings it back.
+    EXPECT_NE(Doc().Text().find("      UseVelaFrame = False\n"), std::string::npos);
+    EXPECT_TRUE(Doc().Modified());
+    EXPECT_EQ(Window->Inspector().ValueText("UseVelaFrame"), "False");
+    const std::string Painted = Doc().Text();
+    Model().Select({Find("VelaExpr1")});
+    Model().Nudge(1, 0, 0, 0);
+    Surface().Page();
+    Trigger("Undo");
+    Surface().Page();
+    EXPECT_TRUE(Doc().Text() == Painted);
+    Trigger("Undo");
+    Surface().Page();
+    EXPECT_TRUE(Doc().Text() == Form);
+    EXPECT_FALSE(Doc().Modified());
+
+    // A form that stores AutoSize after the frame (written by hand) reads with both on: opening
+    // and painting it is already a change to save, said in the title; no step to undo.
+    std::string Reordered = Form;
+    Reordered.replace(Reordered.find("      UseVelaFrame = True\n"), 0,
+                      "      UseVelaFrame = True\n      AutoSize = True\n");
+    Reordered.erase(Reordered.rfind("      UseVelaFrame = True\n"), 26);
+    WriteAll(Path("reordered.dfm"), Reordered);
+    ASSERT_TRUE(Window->Open(Path("reordered.dfm")));
+    ASSERT_NE(Doc().Text().find("UseVelaFrame = True\n      AutoSize = True"), std::string::npos) << Doc().Text();
+    Surface().Page();
+    EXPECT_EQ(GetPropValue(*Find("VelaExpr1"), "UseVelaFrame"), TPropValue(false));
+    EXPECT_TRUE(Doc().Modified());
+    EXPECT_NE(Window->windowTitle().indexOf("*"), -1);
+    EXPECT_FALSE(Doc().CanUndo());
+}
+
 }  // namespace
