@@ -72,6 +72,16 @@ int main(int argc, char** argv)
         }
     }
 
+    // Without a display Qt would end the program with a message of its own: say what to do.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        if (!ListPalette) {
+            std::cerr << "vela-designer: there is no display to show the designer on: set DISPLAY "
+                         "(QT_QPA_PLATFORM=offscreen runs it without one)\n";
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication App(argc, argv);
     // The forms layer on this application: its classes for forms that hold them, and its preview
     // window for the reports the designer runs.
