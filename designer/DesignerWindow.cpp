@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -511,6 +512,25 @@ bool TDesignerWindow::ExportPdf(const std::string& FileName)
         TRenderOptions Options;
         Options.PdfFile = FileName;
         Options.Warning = [&Warnings](const std::string& W) { Warnings.push_back(W); };
+        // Progress a page at a time; Cancel ends the production, and the render then writes nothing.
+        std::unique_ptr<QProgressDialog> Dialog;
+        if (!ExportProgress) {
+            Dialog = std::make_unique<QProgressDialog>("Exporting to PDF...", "Cancel", 0, 0, this);
+            Dialog->setWindowModality(Qt::WindowModal);
+            Dialog->setMinimumDuration(400);
+        }
+        Options.Progress = [&](TCustomQuickRep&, int Page, int64_t, int64_t) {
+            bool Go = true;
+            if (ExportProgress) {
+                Go = ExportProgress(Page);
+            } else {
+                Dialog->setLabelText(QString("Exporting to PDF: page %1").arg(Page));
+                Dialog->setValue(0);
+                QCoreApplication::processEvents();
+                Go = !Dialog->wasCanceled();
+            }
+            if (!Go) throw Exception("the export to PDF was cancelled; nothing was written");
+        };
         const TRenderResult R = RenderReport(Report, Options);
         FStatus->setText(QString("%1: %2 pages").arg(Q(FileName)).arg(R.PageCount));
         if (!Warnings.empty()) Message(Joined(Warnings));

@@ -79,6 +79,9 @@ public:
     std::function<int()> AskSaveChanges;
     std::function<void(const std::string&)> ShowMessage;
     std::function<void(TCustomQuickRep&)> PreviewHandler;
+    // Told of each page an export to PDF produces; false cancels the export (nothing is written).
+    // Unset: a progress dialog with a Cancel button, shown once the export takes a moment.
+    std::function<bool(int Page)> ExportProgress;
 
     std::vector<std::string> RecentFiles() const;
 

@@ -711,13 +711,27 @@ TEST_F(Designer, ExportToPdfOverTheRealData)
     std::filesystem::current_path(Cwd);
     EXPECT_TRUE(Done) << (Messages.empty() ? "" : Messages.front());
     EXPECT_EQ(ReadAll(Pdf).rfind("%PDF", 0), 0u);
+    // Cancelled on the second page: told, and the file as it was.
+    std::vector<int> Pages;
+    Window->ExportProgress = [&](int Page) {
+        Pages.push_back(Page);
+        return Page < 2;
+    };
+    WriteAll(Path("kept.pdf"), "old");
+    Messages.clear();
+    EXPECT_FALSE(Window->ExportPdf(Path("kept.pdf")));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("cancelled"), std::string::npos) << Messages[0];
+    EXPECT_EQ(ReadAll(Path("kept.pdf")), "old");
+    EXPECT_GE(Pages.size(), 2u);
+    Window->ExportProgress = nullptr;
     // Preview through a handler of the test's: the package's report counted its pages first.
-    int Pages = 0;
-    Window->PreviewHandler = [&](TCustomQuickRep& R) { Pages = R.QRPrinter() ? R.QRPrinter()->PageCount() : -1; };
+    int Shown = 0;
+    Window->PreviewHandler = [&](TCustomQuickRep& R) { Shown = R.QRPrinter() ? R.QRPrinter()->PageCount() : -1; };
     std::filesystem::current_path(VELA_DATA_DIR);
     Trigger("Preview");
     std::filesystem::current_path(Cwd);
-    EXPECT_GT(Pages, 0) << (Messages.empty() ? "" : Messages.front());
+    EXPECT_EQ(Shown, 2) << (Messages.empty() ? "" : Messages.front());
     // A table that cannot open: the form opens for designing, the export tells why it cannot
     // run and writes nothing.
     std::string Text = ReadAll(Form);
