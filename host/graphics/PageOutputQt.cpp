@@ -513,6 +513,8 @@ void ExportPdf(TPageSpan Pages, TOutputFiles& Files, const std::string& FileName
                 if (!Writer.newPage()) throw EOutputError("Cannot write PDF file \"" + FileName + "\"");
             }
             graphics_qt::ReplayPage(*Pages[I], Painter, static_cast<qreal>(Dpi) / Pages[I]->Dpi());
+            graphics_detail::PageDone(static_cast<int>(I + 1), static_cast<int>(Pages.size()),
+                                      "PDF file \"" + FileName + "\"");
         }
         if (!Painter.end()) throw EOutputError("Cannot write PDF file \"" + FileName + "\"");
     }
@@ -558,6 +560,8 @@ std::vector<std::string> ExportPng(TPageSpan Pages, TOutputFiles& Files, const s
         }
         const std::string Temp = Files.Add(Names[I], true);
         if (!Image.save(QPath(Temp), "PNG")) throw EOutputError("Cannot write PNG file \"" + Names[I] + "\"");
+        graphics_detail::PageDone(static_cast<int>(I + 1), static_cast<int>(Pages.size()),
+                                  "PNG file \"" + Names[I] + "\"");
     }
     return Names;
 }
@@ -801,6 +805,8 @@ std::vector<std::string> ExportSvg(TPageSpan Pages, TOutputFiles& Files, const s
         Out << Text;
         Out.close();
         if (!Out) throw EOutputError("Cannot write SVG file \"" + Names[I] + "\"");
+        graphics_detail::PageDone(static_cast<int>(I + 1), static_cast<int>(Pages.size()),
+                                  "SVG file \"" + Names[I] + "\"");
     }
     return Names;
 }
@@ -872,6 +878,13 @@ void graphics_qt::PrintOnPrinter(TPageSpan Pages, const TPrintOptions& Options)
             }
         }
         graphics_qt::ReplayPage(*Pages[I], Painter, static_cast<qreal>(Printer->resolution()) / Pages[I]->Dpi());
+        try {
+            graphics_detail::PageDone(static_cast<int>(I + 1), static_cast<int>(Pages.size()), "Printing on " + Where);
+        } catch (...) {
+            Printer->abort();
+            Painter.end();
+            throw;
+        }
     }
     if (!Painter.end()) throw EPrinterError("Printing on " + Where + " failed");
     Files.Commit();

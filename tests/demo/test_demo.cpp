@@ -3,6 +3,8 @@
 // its frames and hides repeated values, and the main window's button opens the preview once.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
@@ -416,9 +418,11 @@ TEST_F(Demonstration, ThePreviewButtonOpensThePreviewOnce)
     EXPECT_EQ(Application->MainForm(), FReport);
     EXPECT_FALSE(FQR->Visible());
     bool Seen = false;
-    QTimer::singleShot(0, QCoreApplication::instance(), [&] {
+    // The window opens before the pages exist: look once they are all there.
+    std::function<void()> Check = [&] {
         TQRStandardPreview* Preview = ActiveQRPreview();
         ASSERT_NE(Preview, nullptr);
+        if (Preview->Producing()) return QTimer::singleShot(5, QCoreApplication::instance(), Check);
         EXPECT_EQ(Preview->Caption(), "Test report");
         EXPECT_EQ(Preview->WindowState(), wsMaximized);
         EXPECT_EQ(Preview->PageCount(), 2);
@@ -430,7 +434,8 @@ TEST_F(Demonstration, ThePreviewButtonOpensThePreviewOnce)
         }
         Seen = true;
         Preview->Close();
-    });
+    };
+    QTimer::singleShot(0, QCoreApplication::instance(), Check);
     FReport->Button1->Click();
     EXPECT_TRUE(Seen);
     EXPECT_FALSE(FReport->Button1->Enabled());
