@@ -494,7 +494,11 @@ struct TQRStandardPreview::TImpl {
         // While producing, the last page is still being drawn.
         return Printer ? P->PageCount() : std::max(0, P->PageCount() - 1);
     }
-    const TRecordedPage* PageAt(int N) const { return N >= 1 && N <= PageCount() ? &Source()->Page(N) : nullptr; }
+    // Page N, held while it is used (a store may keep its pages elsewhere).
+    std::shared_ptr<const TRecordedPage> PageAt(int N) const
+    {
+        return N >= 1 && N <= PageCount() ? Source()->Pages().Get(N) : nullptr;
+    }
     double ScreenDpi() const { return View ? View->logicalDpiX() : 96.0; }
     double ScaleOf(const TRecordedPage& P) const { return ZoomPercent / 100.0 * ScreenDpi() / P.Dpi(); }
     int PageW(const TRecordedPage& P) const { return static_cast<int>(std::ceil(P.Width() * ScaleOf(P))); }
@@ -532,7 +536,7 @@ struct TQRStandardPreview::TImpl {
     void ComputeFitZoom()
     {
         if (State == zsPercent || !View) return;
-        const TRecordedPage* P = PageAt(std::max(1, Page));
+        const auto P = PageAt(std::max(1, Page));
         if (!P) return;
         const QSize Avail = ViewportSize();
         if (Avail.width() < 50 || Avail.height() < 50) return;
@@ -543,15 +547,16 @@ struct TQRStandardPreview::TImpl {
         ZoomPercent = std::clamp(Z * 100, MinZoom, MaxZoom);
     }
 
-    void Layout()
+    // Lays the pages out; Repaint false leaves the view as painted (pages added out of sight).
+    void Layout(bool Repaint = true)
     {
         Slots.clear();
         const int N = PageCount();
         int MaxW = 0;
         long long Y = PageMargin;
         auto Add = [&](int Number) {
-            const TRecordedPage& P = *PageAt(Number);
-            const int W = PageW(P), H = PageH(P);
+            const auto P = PageAt(Number);
+            const int W = PageW(*P), H = PageH(*P);
             Slots.push_back({Y, 0, W, H});
             MaxW = std::max(MaxW, W);
             Y += H + PageMargin;
@@ -573,7 +578,7 @@ struct TQRStandardPreview::TImpl {
         Vb->setRange(0, static_cast<int>(std::clamp<long long>(ContentH - V.height(), 0, INT_MAX)));
         Vb->setPageStep(V.height());
         Vb->setSingleStep(40);
-        View->viewport()->update();
+        if (Repaint) View->viewport()->update();
     }
 
     // Where content pixel (0, 0) lies in the viewport: scrolled, and centred when smaller.
@@ -668,7 +673,9 @@ struct TQRStandardPreview::TImpl {
         if (First) Page = 1;
         const int H = View ? View->verticalScrollBar()->value() : 0;
         if (First) ComputeFitZoom();
-        Layout();
+        // The new pages lie below the old ones: repaint only when they come into sight.
+        const bool InSight = First || !ContinuousMode || !View || ContentH <= H + ViewportSize().height();
+        Layout(InSight);
         if (View && !First) View->verticalScrollBar()->setValue(H);
         UpdateControls();
     }
@@ -721,7 +728,7 @@ struct TQRStandardPreview::TImpl {
         for (size_t I = ContinuousMode ? SlotAt(Top) : 0; I < Slots.size(); ++I) {
             const TSlot& S = Slots[I];
             if (S.Top >= Bottom) break;
-            const TRecordedPage* Pg = PageAt(NumberOfSlot(I));
+            const auto Pg = PageAt(NumberOfSlot(I));
             if (!Pg) continue;
             const QRect Paper(O.x() + S.Left, static_cast<int>(O.y() + S.Top), S.Width, S.Height);
             P.fillRect(Paper.translated(3, 3), QColor(0x40, 0x40, 0x40));
