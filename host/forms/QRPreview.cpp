@@ -1186,8 +1186,7 @@ void TQRStandardPreview::ExecuteLive(TCustomQuickRep& Report, const std::functio
         Hide();
         return;
     }
-    I.PagesGrew();
-    I.Relayout();
+    I.PagesGrew();  // the last page too; the view stays where the user has it
     if (Cancelled && I.StatusPage)
         I.StatusPage->setText(QObject::tr("Cancelled: %1 pages produced").arg(Number(I.PageCount())));
     {
