@@ -453,6 +453,7 @@ struct TQRStandardPreview::TImpl {
     // Work that handles events now and then: the production, a save, a print.
     enum TWork { wkNone, wkProducing, wkSaving, wkPrinting } Work = wkNone;
     bool CancelAsked = false;
+    int LastKind = -1;  // the production's kind at the last slice: a new phase shows at once
     Clock::time_point LastSlice;
     QString WorkText;
 
@@ -845,7 +846,9 @@ struct TQRStandardPreview::TImpl {
             return;
         }
         const bool FirstPage = Work == wkProducing && Page == 0 && PageCount() > 0;
-        if (!FirstPage && Clock::now() - LastSlice < Slice) return;
+        const bool NewPhase = LastKind != R.ProductionKind();
+        if (!FirstPage && !NewPhase && Clock::now() - LastSlice < Slice) return;
+        LastKind = R.ProductionKind();
         const int N = R.PageNumber();
         const bool Counting = R.ProductionKind() == pkCount;
         const QString Printing = Work == wkPrinting ? QObject::tr("Printing: ") : QString();
@@ -880,6 +883,7 @@ struct TQRStandardPreview::TImpl {
     {
         Work = Kind;
         CancelAsked = false;
+        LastKind = -1;
         WorkingPreview() = &Self;
         ShowWork(true);
         UpdateControls();
