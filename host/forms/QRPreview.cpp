@@ -1,18 +1,22 @@
 #include "QRPreview.h"
 
+#include <QAbstractListModel>
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCache>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
@@ -277,6 +281,57 @@ protected:
     }
 };
 
+// The side panel's pages: one row a page, its thumbnail drawn when the panel first shows it
+// (the list asks for the rows in sight only) and kept in a small cache.
+class TThumbnails : public QAbstractListModel {
+public:
+    static constexpr int Width = 110;  // pixels
+    std::function<int()> Count;
+    std::function<std::shared_ptr<const TRecordedPage>(int)> PageAt;
+
+    int rowCount(const QModelIndex& Parent) const override { return Parent.isValid() ? 0 : FRows; }
+    QVariant data(const QModelIndex& Index, int Role) const override
+    {
+        const int N = Index.row() + 1;
+        if (Role == Qt::DisplayRole) return QString::number(N);
+        if (Role == Qt::SizeHintRole) return QSize(Width + 16, Width * 1414 / 1000 + 28);
+        if (Role != Qt::DecorationRole || !PageAt) return {};
+        if (QPixmap* Cached = FCache.object(N)) return *Cached;
+        const auto P = PageAt(N);
+        if (!P) return {};
+        const double S = static_cast<double>(Width) / P->Width();
+        QPixmap Pix(Width, std::max(1, static_cast<int>(std::ceil(P->Height() * S))));
+        Pix.fill(Qt::white);
+        {
+            QPainter Painter(&Pix);
+            graphics_qt::ReplayPage(*P, Painter, S);
+            Painter.setPen(Qt::darkGray);
+            Painter.drawRect(Pix.rect().adjusted(0, 0, -1, -1));
+        }
+        FCache.insert(N, new QPixmap(Pix));
+        return Pix;
+    }
+    // The pages there are now: rows added (or all of them again, when the pages changed).
+    void Sync(bool Reset = false)
+    {
+        const int N = Count ? Count() : 0;
+        if (Reset || N < FRows) {
+            beginResetModel();
+            FCache.clear();
+            FRows = N;
+            endResetModel();
+        } else if (N > FRows) {
+            beginInsertRows(QModelIndex(), FRows, N - 1);
+            FRows = N;
+            endInsertRows();
+        }
+    }
+
+private:
+    int FRows = 0;
+    mutable QCache<int, QPixmap> FCache{200};
+};
+
 // While a preview works (produces, saves, prints) and handles events now and then, the other
 // windows take no input: their handlers must not free the report or start another production.
 class TInputGuard : public QObject {
@@ -471,10 +526,12 @@ struct TQRStandardPreview::TImpl {
     QPointer<QLabel> PageTotal, StatusPage, StatusZoom, WorkLabel;
     QPointer<QComboBox> ZoomBox;
     QPointer<QProgressBar> WorkBar;
+    QPointer<QListView> Side;
+    QPointer<TThumbnails> Thumbs;
     QPointer<QPushButton> CancelButton;
     std::vector<QPointer<QAction>> Actions;
     QPointer<QAction> ActFitPage, ActFitWidth, ActFirst, ActPrior, ActNext, ActLast, ActPrint, ActSave, ActZoomIn,
-        ActZoomOut, ActContinuous;
+        ActZoomOut, ActContinuous, ActThumbnails;
     bool Syncing = false;  // the widgets are being set from the state
 
     explicit TImpl(TQRStandardPreview& S) : Self(S) {}
@@ -698,6 +755,14 @@ struct TQRStandardPreview::TImpl {
         if (ActFitPage) ActFitPage->setChecked(State == zsFitPage);
         if (ActFitWidth) ActFitWidth->setChecked(State == zsFitWidth);
         if (ActContinuous) ActContinuous->setChecked(ContinuousMode);
+        if (Thumbs) Thumbs->Sync();
+        if (Side && Side->isVisible() && Thumbs && Page >= 1 && Page <= Thumbs->rowCount(QModelIndex())) {
+            const QModelIndex I = Thumbs->index(Page - 1);
+            if (Side->currentIndex() != I) {
+                Side->setCurrentIndex(I);
+                Side->scrollTo(I);
+            }
+        }
         auto Enable = [](const QPointer<QAction>& A, bool On) {
             if (A) A->setEnabled(On);
         };
@@ -919,6 +984,10 @@ struct TQRStandardPreview::TImpl {
         if (PageEdit) PageEdit->disconnect();
         if (ZoomBox) ZoomBox->disconnect();
         if (CancelButton) CancelButton->disconnect();
+        if (Thumbs) {
+            Thumbs->Count = nullptr;
+            Thumbs->PageAt = nullptr;
+        }
     }
 };
 
@@ -967,7 +1036,31 @@ void TQRStandardPreview::CreateWidget(forms_detail::TWidgetHandle* ParentHandle)
         else
             FImpl->Layout();
     };
-    Layout->addWidget(I.View, 1);
+    auto* Middle = new QHBoxLayout();
+    Middle->setContentsMargins(0, 0, 0, 0);
+    Middle->setSpacing(0);
+    I.Thumbs = new TThumbnails();
+    I.Thumbs->setParent(W);
+    I.Thumbs->Count = [this] { return FImpl->PageCount(); };
+    I.Thumbs->PageAt = [this](int N) { return FImpl->PageAt(N); };
+    I.Side = new QListView(W);
+    I.Side->setModel(I.Thumbs);
+    I.Side->setUniformItemSizes(true);
+    I.Side->setIconSize(QSize(TThumbnails::Width, TThumbnails::Width * 2));
+    I.Side->setViewMode(QListView::IconMode);
+    I.Side->setFlow(QListView::TopToBottom);
+    I.Side->setWrapping(false);
+    I.Side->setMovement(QListView::Static);
+    I.Side->setFixedWidth(TThumbnails::Width + 40);
+    I.Side->setFocusPolicy(Qt::NoFocus);
+    I.Side->setBackgroundRole(QPalette::Dark);
+    I.Side->setVisible(false);
+    QObject::connect(I.Side, &QListView::clicked, W, [this](const QModelIndex& Index) {
+        if (!FImpl->Syncing) SetPageNumber(Index.row() + 1);
+    });
+    Middle->addWidget(I.Side);
+    Middle->addWidget(I.View, 1);
+    Layout->addLayout(Middle, 1);
     auto* Status = new QStatusBar(W);
     Status->setSizeGripEnabled(false);
     I.StatusPage = new QLabel(Status);
@@ -1093,6 +1186,19 @@ void TQRStandardPreview::CreateWidget(forms_detail::TWidgetHandle* ParentHandle)
                               Settings()->setValue(QStringLiteral("Continuous"), Continuous());
                           });
     I.ActContinuous->setCheckable(true);
+    I.ActThumbnails = Add(QObject::tr("Page thumbnails"), St->standardIcon(QStyle::SP_FileDialogListView),
+                          {QKeySequence(Qt::CTRL | Qt::Key_T)}, [this] {
+                              const bool On = !FImpl->Side->isVisible();
+                              FImpl->Side->setVisible(On);
+                              FImpl->ActThumbnails->setChecked(On);
+                              Settings()->setValue(QStringLiteral("Thumbnails"), On);
+                              FImpl->UpdateControls();
+                          });
+    I.ActThumbnails->setCheckable(true);
+    if (Settings()->value(QStringLiteral("Thumbnails"), false).toBool()) {
+        I.Side->setVisible(true);
+        I.ActThumbnails->setChecked(true);
+    }
     I.Bar->addSeparator();
     I.ActPrint = Add(QObject::tr("Print"), ThemeIcon("document-print", OwnIcon(TIcon::Print, Pal)),
                      {QKeySequence::Print}, [this] { PrintReport(); });
@@ -1215,6 +1321,7 @@ void TQRStandardPreview::ReleaseReport()
     FImpl->Report = nullptr;
     FImpl->Printer.reset();
     FImpl->Page = 0;
+    if (FImpl->Thumbs) FImpl->Thumbs->Sync(true);
     FImpl->Relayout(false);
 }
 

@@ -33,15 +33,15 @@ enum TQRZoomState : uint8_t {
 // leaves that newer printer with the report. When the window lets go of the report
 // (ReleaseReport, on closing) it gives its pages back unless the report holds a newer printer.
 //
-// Toolbar and keys: fit page, fit width (checked while on), zoom out (Ctrl+-), the zoom (choose
-// or type a value in percent), zoom in (Ctrl++), 100 % (Ctrl+0); first (Home), previous (PgUp),
-// the page number (type one, Enter), next (PgDn), last (End); continuous or single page; Print
-// (Ctrl+P), Save (Ctrl+S: PDF, PNG at a chosen resolution, or SVG), Close (Esc). Ctrl+wheel
-// zooms about the pointer; in single-page mode the wheel past the page's top or bottom turns
-// it. The zoom mode, continuous scrolling, the folder saved to last and the PNG resolution are
-// kept in the settings (SetQRPreviewSettingsFile); a new window opens at Fit page until the
-// user chooses another mode. Saving and printing show their progress in the status bar, with
-// Cancel.
+// Toolbar and keys: fit page (Ctrl+1), fit width (Ctrl+2), checked while on; zoom out (Ctrl+-),
+// the zoom (choose or type a value in percent), zoom in (Ctrl++), 100 % (Ctrl+0); first (Home),
+// previous (PgUp), the page number (type one, Enter), next (PgDn), last (End); continuous or
+// single page (Ctrl+M); page thumbnails in a side panel (Ctrl+T); Print (Ctrl+P), Save (Ctrl+S:
+// PDF, PNG at a chosen resolution, or SVG), Close (Esc). Ctrl+wheel zooms about the pointer; in
+// single-page mode the wheel past the page's top or bottom turns it. The zoom mode, continuous
+// scrolling, the thumbnails, the folder saved to last and the PNG resolution are kept in the
+// settings (SetQRPreviewSettingsFile); a new window opens at Fit page until the user chooses
+// another mode. Saving and printing show their progress in the status bar, with Cancel.
 class TQRStandardPreview : public TForm {
     VELA_CLASS(TQRStandardPreview)
 public:

@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -542,6 +543,28 @@ TEST_F(PreviewTest, ContinuousScrollingAndTheSettingsKept)
     EXPECT_EQ(Next->ZoomState(), zsFitWidth);
     EXPECT_FALSE(Next->Continuous());
     Next->Close();
+}
+
+// The side panel shows a thumbnail a page; clicking one shows its page, and the current page is
+// the one selected.
+TEST_F(PreviewTest, ThumbnailsShowEveryPageAndGoToTheOneClicked)
+{
+    auto P = ShowNow();
+    auto* Side = forms_qt::WindowOf(*P)->findChild<QListView*>();
+    ASSERT_NE(Side, nullptr);
+    EXPECT_FALSE(Side->isVisibleTo(forms_qt::WindowOf(*P)));
+    ActionNamed(*P, "Page thumbnails")->trigger();
+    ASSERT_TRUE(Side->isVisibleTo(forms_qt::WindowOf(*P)));
+    ASSERT_EQ(Side->model()->rowCount(), 2);
+    const QPixmap Thumb = Side->model()->data(Side->model()->index(1, 0), Qt::DecorationRole).value<QPixmap>();
+    EXPECT_EQ(Thumb.width(), 110);
+    EXPECT_EQ(Thumb.height(), 156);  // A4
+    QTest::qWait(0);
+    const QRect Second = Side->visualRect(Side->model()->index(1, 0));
+    QTest::mouseClick(Side->viewport(), Qt::LeftButton, Qt::NoModifier, Second.center());
+    EXPECT_EQ(P->PageNumber(), 2);
+    P->FirstPage();
+    EXPECT_EQ(Side->currentIndex().row(), 0);
 }
 
 namespace {
