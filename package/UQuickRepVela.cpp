@@ -23,24 +23,23 @@ void TQuickRepVela::SetAutoCalcMaxPage(bool Value)
 void TQuickRepVela::CalcMaxPage()
 {
     if (State() != qrIdle) return;
-    {
-        // The count only measures: nothing is drawn and no page kept.
-        TQRCountingPass Count(*this);
-        TQuickRep::Prepare();
-    }
-    FMaxPage = PageNumber();
-    SetQRPrinter(nullptr);
+    FMaxPage = CountPages();
 }
 
 void TQuickRepVela::Preview()
 {
-    if (FMaxPage == 0 && FAutoCalcMaxPage) CalcMaxPage();
-    TQuickRep::Preview();
+    // The counting pass runs inside the preview's production, so that a preview that shows pages
+    // while they are made is open (and can cancel) from the start.
+    PreviewWith([this] {
+        if (FMaxPage == 0 && FAutoCalcMaxPage) CalcMaxPage();
+        if (!Cancelled()) Prepare();
+    });
 }
 
 void TQuickRepVela::Print()
 {
     if (FMaxPage == 0 && FAutoCalcMaxPage) CalcMaxPage();
+    if (Cancelled()) return;
     TQuickRep::Print();
 }
 

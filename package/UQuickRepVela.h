@@ -21,8 +21,8 @@ public:
     bool AutoCalcMaxPage() const { return FAutoCalcMaxPage; }
     void SetAutoCalcMaxPage(bool Value);
 
-    // Runs the counting pass now. While the report is producing it counts nothing and releases
-    // nothing: the running production keeps its printer.
+    // Runs the counting pass now (CountPages). While the report is producing it counts nothing and
+    // releases nothing: the running production keeps its printer. A cancelled pass leaves MaxPage 0.
     void CalcMaxPage();
     // The counting pass when no total is held and AutoCalcMaxPage is on, then the library's.
     void Preview();

@@ -204,17 +204,25 @@ TCustomQuickRep& FindReport(TComponent& Root, const std::string& Name)
 bool PreviewReport(TCustomQuickRep& Report, const TQRPreviewHandler& Handler)
 {
     bool Ran = false;
+    // The handler gets the pages once produced, also where a live preview is installed (setting
+    // the preview handler empties the live one; the scopes put both back, the live one last).
+    THandlerScope Live(TQRLivePreviewHandler(), &SetQRLivePreviewHandler, &QRLivePreviewHandler);
     THandlerScope Scope(TQRPreviewHandler([&](TCustomQuickRep& R) {
                             Ran = true;
                             Handler(R);
                         }),
                         &SetQRPreviewHandler, &QRPreviewHandler);
+    CallPreview(Report);
+    return Ran;
+}
+
+void CallPreview(TCustomQuickRep& Report)
+{
     // Preview is not virtual: each report class that declares its own is called through it.
     if (auto* Vela = dynamic_cast<TQuickRepVela*>(&Report))
         Vela->Preview();
     else
         Report.Preview();
-    return Ran;
 }
 
 std::unique_ptr<TRecordedPage> PaintDesign(TControl& Control)

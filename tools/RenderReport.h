@@ -62,6 +62,9 @@ TCustomQuickRep& FindReport(TComponent& Root, const std::string& Name = "");
 // whether the handler ran (it does not when the report is producing already or BeforePrint said
 // no).
 bool PreviewReport(TCustomQuickRep& Report, const TQRPreviewHandler& Handler);
+// The most derived Preview the renderer knows, with the handlers the program has set (the preview
+// window of the forms layer once its application is initialised).
+void CallPreview(TCustomQuickRep& Report);
 
 // The control as a designer shows it, on a page of its design size at 96 dots per inch: its
 // Paint, then each child control's Paint at the child's bounds, children after their parent,

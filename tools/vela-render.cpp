@@ -2,6 +2,7 @@
 //
 //   vela-render FORM [--report NAME] [--data DIR] [--dpi N] [--pdf FILE] [--png DIR] [--svg DIR]
 //                    [--ops FILE|-] [--design FILE.png] [--pages A-B] [--print] [--strict]
+//   vela-render FORM --preview [--zoom fit-page|fit-width|N] [--size WxH] [--report NAME] [--data DIR]
 //
 // Exit status: 0 done, 1 an error (one line "vela-render: <message>" on standard error, and no
 // output file of the run left behind), 2 bad usage (the usage on standard error).
@@ -17,6 +18,8 @@
 #include <iostream>
 #include <string>
 
+#include "Forms.h"
+#include "QRPreview.h"
 #include "RenderReport.h"
 
 namespace vela {
@@ -38,6 +41,9 @@ const char* const Usage =
     "  --pages A-B        write and print pages A to B only (A, A-, A-B)\n"
     "  --print            print on the printer of the report's printer settings\n"
     "  --strict           treat every warning as an error (nothing is written)\n"
+    "  --preview          open the report in the preview window instead (needs a display)\n"
+    "  --zoom Z           the preview's zoom: fit-page, fit-width or a percentage, 10 to 800\n"
+    "  --size WxH         the preview window's size in pixels (default: maximised)\n"
     "  --version          show the version\n"
     "  --help             show this text\n"
     "\n"
@@ -47,6 +53,12 @@ const char* const Usage =
 
 struct EUsage {
     std::string Message;
+};
+
+struct TPreviewOptions {
+    bool On = false;
+    std::string Zoom;  // "", "fit-page", "fit-width" or a percentage
+    int Width = 0, Height = 0;
 };
 
 // One line: a message that holds line breaks has them as spaces.
@@ -81,6 +93,38 @@ TPageRange ParsePages(const std::string& Text)
     if (R.First < 1 || (R.Last != 0 && R.Last < R.First))
         throw EUsage{"--pages needs A, A- or A-B with 1 <= A <= B, not '" + Text + "'"};
     return R;
+}
+
+// The preview window for the report of a form, with the zoom and window size asked for; returns
+// when the window closes.
+void PreviewForm(const std::string& Form, const TRenderOptions& Options, const TPreviewOptions& Preview)
+{
+    Application->Initialize();
+    Application->SetTitle("vela-render");
+    RegisterRenderClasses();
+    std::unique_ptr<TComponent> Root = ReadReportForm(Form, Options.DataDir, Options.Warning);
+    TCustomQuickRep& Report = FindReport(*Root, Options.ReportName);
+    if (Options.Dpi > 0) Report.SetResolution(Options.Dpi);
+    if (Options.Warning)
+        Report.OnWarning = [&](TCustomQuickRep&, TComponent& C, const std::string& Message) {
+            Options.Warning(C.Name() + ": " + Message);
+        };
+    SetQRLivePreviewHandler([&](TCustomQuickRep& R, const std::function<void()>& Produce) {
+        TQRStandardPreview Window(nullptr);
+        if (Preview.Width > 0) {
+            Window.SetWindowState(wsNormal);
+            Window.SetBounds(0, 0, Preview.Width, Preview.Height);
+        }
+        if (Preview.Zoom == "fit-page")
+            Window.ZoomToFit();
+        else if (Preview.Zoom == "fit-width")
+            Window.ZoomToWidth();
+        else if (!Preview.Zoom.empty())
+            Window.SetZoom(std::stoi(Preview.Zoom));
+        Window.ExecuteLive(R, Produce);
+    });
+    CallPreview(Report);
+    SetQRLivePreviewHandler(nullptr);
 }
 
 // A line on a terminal that tells how far a long production has come.
@@ -130,6 +174,7 @@ int main(int Argc, char** Argv)
 {
     std::string Form;
     TRenderOptions Options;
+    TPreviewOptions Preview;
     try {
         for (int I = 1; I < Argc; ++I) {
             std::string Arg = Argv[I];
@@ -179,6 +224,22 @@ int main(int Argc, char** Argv)
                 Options.Print = true;
             } else if (Arg == "--strict" && !HasValue) {
                 Options.Strict = true;
+            } else if (Arg == "--preview" && !HasValue) {
+                Preview.On = true;
+            } else if (Arg == "--zoom") {
+                Preview.Zoom = Next();
+                if (Preview.Zoom != "fit-page" && Preview.Zoom != "fit-width") {
+                    const int Z = ParseNumber(Arg, Preview.Zoom);
+                    if (Z < 10 || Z > 800) throw EUsage{"--zoom is fit-page, fit-width or 10 to 800"};
+                }
+            } else if (Arg == "--size") {
+                const std::string V = Next();
+                const size_t X = V.find('x');
+                if (X == std::string::npos) throw EUsage{"--size needs WxH (pixels), not '" + V + "'"};
+                Preview.Width = ParseNumber(Arg, V.substr(0, X));
+                Preview.Height = ParseNumber(Arg, V.substr(X + 1));
+                if (Preview.Width < 200 || Preview.Height < 150 || Preview.Width > 20000 || Preview.Height > 20000)
+                    throw EUsage{"--size lies between 200x150 and 20000x20000"};
             } else if (Arg.size() > 1 && Arg[0] == '-' && Arg != "-") {
                 throw EUsage{"unknown option " + Arg};
             } else if (Form.empty()) {
@@ -188,6 +249,12 @@ int main(int Argc, char** Argv)
             }
         }
         if (Form.empty()) throw EUsage{"no form file given"};
+        const bool Written = !Options.PdfFile.empty() || !Options.PngFolder.empty() || !Options.SvgFolder.empty() ||
+                             !Options.OpsFile.empty() || !Options.DesignFile.empty() || Options.Print;
+        if (Preview.On && (Written || Options.PagesGiven || Options.Strict))
+            throw EUsage{"--preview shows the report: it takes no output, --pages or --strict"};
+        if (!Preview.On && (!Preview.Zoom.empty() || Preview.Width > 0))
+            throw EUsage{"--zoom and --size go with --preview"};
     } catch (const EUsage& E) {
         std::fprintf(stderr, "vela-render: %s\n%s", E.Message.c_str(), Usage);
         return 2;
@@ -210,6 +277,15 @@ int main(int Argc, char** Argv)
             Progress.Report(R, Page, Record, Count);
         };
         Options.Stage = [&Progress](const std::string& What, int Pages) { Progress.Stage(What, Pages); };
+    }
+    if (Preview.On) {
+        try {
+            PreviewForm(Form, Options, Preview);
+            return 0;
+        } catch (const std::exception& E) {
+            std::fprintf(stderr, "vela-render: %s\n", OneLine(E.what()).c_str());
+        }
+        return 1;
     }
     const bool Outputs = !Options.PdfFile.empty() || !Options.PngFolder.empty() || !Options.SvgFolder.empty() ||
                          !Options.OpsFile.empty() || !Options.DesignFile.empty() || Options.Print;

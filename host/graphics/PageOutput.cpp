@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <utility>
 
 #include "GraphicsQt.h"
 
@@ -24,7 +25,25 @@ void CheckPages(TPageSpan Pages, const char* What)
         if (!P) throw EOutputError(std::string("A page to write to ") + What + " is missing");
 }
 
+namespace {
+
+thread_local TOutputProgress CurrentProgress;
+
+}  // namespace
+
+void PageDone(int Done, int Total, const std::string& What)
+{
+    if (CurrentProgress && !CurrentProgress(Done, Total)) throw EOutputCancelled(What + ": cancelled");
+}
+
 }  // namespace graphics_detail
+
+TOutputProgressScope::TOutputProgressScope(TOutputProgress Progress)
+    : FPrevious(std::exchange(graphics_detail::CurrentProgress, std::move(Progress)))
+{
+}
+
+TOutputProgressScope::~TOutputProgressScope() { graphics_detail::CurrentProgress = std::move(FPrevious); }
 
 namespace {
 

@@ -24,6 +24,26 @@ class EPrinterError : public Exception {
 
 using TPageSpan = std::span<const TRecordedPage* const>;
 
+// An export or a print stopped by its progress handler; every file is as it was.
+class EOutputCancelled : public EOutputError {
+    using EOutputError::EOutputError;
+};
+
+// Told after each page an export (PDF, PNG, SVG) or a print has drawn, with the pages done and the
+// pages in all; returning false stops the work with EOutputCancelled. Holds for the lifetime of a
+// TOutputProgressScope (the one made last), on the thread that made it.
+using TOutputProgress = std::function<bool(int Done, int Total)>;
+class TOutputProgressScope {
+public:
+    explicit TOutputProgressScope(TOutputProgress Progress);
+    ~TOutputProgressScope();
+    TOutputProgressScope(const TOutputProgressScope&) = delete;
+    TOutputProgressScope& operator=(const TOutputProgressScope&) = delete;
+
+private:
+    TOutputProgress FPrevious;
+};
+
 struct TPdfOptions {
     std::string Title;
     std::string Creator = "Vela";

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -80,6 +81,79 @@ bool HasVertical(TBrushStyle S) { return S == bsVertical || S == bsCross; }
 bool HasFDiagonal(TBrushStyle S) { return S == bsFDiagonal || S == bsDiagCross; }  // "\"
 bool HasBDiagonal(TBrushStyle S) { return S == bsBDiagonal || S == bsDiagCross; }  // "/"
 
+// The device pixels of a raster output (the screen, an image) that the page is drawn on at a
+// scale. One rule maps a page coordinate to a device pixel edge: the nearest edge, a half
+// rounding up. A fill or a side covers the device pixels from the edge of its left (top) side
+// to the edge of its right (bottom) side, and at least one: a side with thickness shows at every
+// scale, two sides that meet on the page meet on the device, and sides at the same place on the
+// page lie on the same device pixels wherever they are. A hairline is the one device pixel at
+// the edge of its page pixel. A printer's pixels are its dots at the resolution it is driven at
+// (Qt hands the job over as PDF, but the printer puts it on those dots). PDF files, pictures and
+// SVG keep the page's own geometry: they have no pixels of their own to snap to, and a viewer
+// draws a stroke at least one pixel wide where it would thin a fill away.
+class TPixelGrid {
+public:
+    TPixelGrid() = default;
+    explicit TPixelGrid(const QPainter& P)
+    {
+        const QPaintEngine* Engine = P.paintEngine();
+        if (!Engine) return;
+        const bool Printer = P.device() && P.device()->devType() == QInternal::Printer;
+        switch (Engine->type()) {
+        case QPaintEngine::Pdf:
+        case QPaintEngine::Picture:
+        case QPaintEngine::SVG:
+        case QPaintEngine::MacPrinter:
+            if (!Printer) return;
+            break;
+        default: break;
+        }
+        const QTransform D = P.deviceTransform();
+        if (D.type() > QTransform::TxScale || D.m11() <= 0 || D.m22() <= 0) return;
+        bool Invertible = false;
+        FToWorld = D.inverted(&Invertible);
+        if (!Invertible) return;
+        FOn = true;
+        FSx = D.m11();
+        FSy = D.m22();
+        FDx = D.dx();
+        FDy = D.dy();
+    }
+
+    bool On() const { return FOn; }
+    // The device pixel edge of a page coordinate.
+    int EdgeX(double X) const { return Edge(X * FSx + FDx); }
+    int EdgeY(double Y) const { return Edge(Y * FSy + FDy); }
+    // The device pixels of the page area [L, R) x [T, B): from edge to edge, at least one pixel
+    // each way, starting at the left (top) edge.
+    QRect Area(double L, double T, double R, double B) const
+    {
+        const int X0 = EdgeX(L), Y0 = EdgeY(T);
+        return QRect(QPoint(X0, Y0), QPoint(std::max(EdgeX(R), X0 + 1) - 1, std::max(EdgeY(B), Y0 + 1) - 1));
+    }
+    // The same for a hairline's page pixels: exactly one device pixel across (Vertical: across
+    // is x), from edge to edge along.
+    QRect Hairline(double L, double T, double R, double B, bool Vertical) const
+    {
+        QRect A = Area(L, T, R, B);
+        if (Vertical)
+            A.setWidth(1);
+        else
+            A.setHeight(1);
+        return A;
+    }
+    // Device pixels in the painter's world (page) coordinates, for drawing.
+    QRectF World(const QRect& Device) const { return FToWorld.mapRect(QRectF(Device)); }
+    QPointF World(QPointF Device) const { return FToWorld.map(Device); }
+
+private:
+    static int Edge(double V) { return static_cast<int>(std::floor(V + 0.5)); }
+
+    bool FOn = false;
+    double FSx = 1, FSy = 1, FDx = 0, FDy = 0;
+    QTransform FToWorld;
+};
+
 class TReplayer {
 public:
     TReplayer(const TRecordedPage& Page, QPainter& Painter, qreal Scale)
@@ -92,6 +166,7 @@ public:
         FP.save();
         if (FScale != 1.0) FP.scale(FScale, FScale);
         FBase = FP.worldTransform();
+        FGrid = TPixelGrid(FP);
         // A clip the caller set (a widget's paint region) holds for every operation.
         FCallerClipped = FP.hasClipping();
         if (FCallerClipped) FCallerClip = FP.clipPath();
@@ -136,14 +211,15 @@ private:
         switch (Op.Kind()) {
         case TPageOpKind::Fill: {
             const TRect B = Op.Box();
-            Fill(FStyles.Brush(Op.Brush), PixelRect(B.Left, B.Top, B.Right, B.Bottom), false);
+            Fill(FStyles.Brush(Op.Brush), FillArea(B), false);
             return;
         }
         case TPageOpKind::Line: {
             if (!UsePen(Op.Pen)) return;
             const TPoint A = Op.From(), B = Op.To();
-            QPointF From(A.X + 0.5, A.Y + 0.5), To(B.X + 0.5, B.Y + 0.5);
             const TPenState& S = FStyles.Pen(Op.Pen);
+            if (FGrid.On() && (A.X == B.X || A.Y == B.Y)) return GridLine(A, B, S);
+            QPointF From(A.X + 0.5, A.Y + 0.5), To(B.X + 0.5, B.Y + 0.5);
             if (S.Width > 1 && S.Style == psSolid) {
                 // Square ends, drawn as a flat-ended line half the width longer at each end
                 // (PDF strokes such a line natively, a square-capped one only as an outline).
@@ -164,9 +240,13 @@ private:
             const bool IsEllipse = Op.Kind() == TPageOpKind::Ellipse;
             const TRect B = Op.Box();
             if (IsEllipse) FP.setRenderHint(QPainter::Antialiasing, true);
-            Fill(FStyles.Brush(Op.Brush), PixelRect(B.Left, B.Top, B.Right, B.Bottom), IsEllipse);
+            Fill(FStyles.Brush(Op.Brush), IsEllipse ? PixelRect(B.Left, B.Top, B.Right, B.Bottom) : FillArea(B),
+                 IsEllipse);
             if (UsePen(Op.Pen)) {
-                if (IsEllipse)
+                const TPenState& S = FStyles.Pen(Op.Pen);
+                if (!IsEllipse && FGrid.On() && S.Style == psSolid && B.Right != B.Left && B.Bottom != B.Top)
+                    GridOutline(B, S);
+                else if (IsEllipse)
                     FP.drawEllipse(OutlineRect(B.Left, B.Top, B.Right, B.Bottom));
                 else
                     FP.drawRect(OutlineRect(B.Left, B.Top, B.Right, B.Bottom));
@@ -192,6 +272,70 @@ private:
             return;
         }
         }
+    }
+
+    // The area a fill covers, in page coordinates: on a raster output its device pixels by the
+    // grid's rule (at least one each way); else the page's pixels. Nothing for an empty box.
+    QRectF FillArea(const TRect& B) const
+    {
+        const QRectF R = PixelRect(B.Left, B.Top, B.Right, B.Bottom);
+        if (!FGrid.On() || R.isEmpty()) return R;
+        return FGrid.World(FGrid.Area(R.left(), R.top(), R.right(), R.bottom()));
+    }
+
+    // A solid line or an outline side as the strip of page area its pen covers: a hairline's
+    // page pixels, or a wider pen's width centred on the pixels' centres, with square ends.
+    // Vertical strips run down, horizontal ones across.
+    struct TStrip {
+        double L, T, R, B;
+        bool Vertical;
+    };
+
+    TStrip PenStrip(double X1, double Y1, double X2, double Y2, int Width) const
+    {
+        const bool Vertical = X1 == X2 && Y1 != Y2;
+        if (X1 > X2) std::swap(X1, X2);
+        if (Y1 > Y2) std::swap(Y1, Y2);
+        if (Width <= 1) return TStrip{X1, Y1, X2 + 1, Y2 + 1, Vertical};
+        const double H = Width / 2.0;
+        return TStrip{X1 + 0.5 - H, Y1 + 0.5 - H, X2 + 0.5 + H, Y2 + 0.5 + H, Vertical};
+    }
+
+    // Draws a strip on the device pixels the grid gives it (a hairline: one pixel across).
+    void DrawStrip(const TStrip& S, bool Hairline, const QColor& Color)
+    {
+        const QRect D = Hairline ? FGrid.Hairline(S.L, S.T, S.R, S.B, S.Vertical) : FGrid.Area(S.L, S.T, S.R, S.B);
+        FP.fillRect(FGrid.World(D), Color);
+    }
+
+    // A horizontal or vertical line on a raster output: solid ones as their strip of device
+    // pixels; dashed ones through the centre of those pixels across, as the pen draws them.
+    void GridLine(TPoint A, TPoint B, const TPenState& S)
+    {
+        const TStrip Strip = PenStrip(A.X, A.Y, B.X, B.Y, S.Width);
+        const bool Hairline = S.Width <= 1;
+        if (S.Style == psSolid) return DrawStrip(Strip, Hairline, ToQColor(S.Color));
+        const QRect D = Hairline ? FGrid.Hairline(Strip.L, Strip.T, Strip.R, Strip.B, Strip.Vertical)
+                                 : FGrid.Area(Strip.L, Strip.T, Strip.R, Strip.B);
+        const QPointF Centre = FGrid.World(QPointF(D.left() + D.width() / 2.0, D.top() + D.height() / 2.0));
+        if (Strip.Vertical)
+            FP.drawLine(QPointF(Centre.x(), A.Y + 0.5), QPointF(Centre.x(), B.Y + 0.5));
+        else
+            FP.drawLine(QPointF(A.X + 0.5, Centre.y()), QPointF(B.X + 0.5, Centre.y()));
+    }
+
+    // A rectangle's solid outline on a raster output: its four sides as strips, each centred on
+    // the centres of the outermost pixels inside the rectangle.
+    void GridOutline(const TRect& Box, const TPenState& S)
+    {
+        const double L = std::min(Box.Left, Box.Right), R = std::max(Box.Left, Box.Right) - 1;
+        const double T = std::min(Box.Top, Box.Bottom), B = std::max(Box.Top, Box.Bottom) - 1;
+        const bool Hairline = S.Width <= 1;
+        const QColor Color = ToQColor(S.Color);
+        DrawStrip(PenStrip(L, T, L, B, S.Width), Hairline, Color);
+        DrawStrip(PenStrip(L, T, R, T, S.Width), Hairline, Color);
+        DrawStrip(PenStrip(R, T, R, B, S.Width), Hairline, Color);
+        DrawStrip(PenStrip(L, B, R, B, S.Width), Hairline, Color);
     }
 
     // Fills a rectangle or the ellipse in it with a brush; the painter's brush stays empty.
@@ -255,8 +399,16 @@ private:
         TPageOp Probe;
         Probe.Clip = Clip;
         const TRect& R = *FPage.Clip(Probe);
-        FP.setClipRect(QRectF(R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height())),
-                       FCallerClipped ? Qt::IntersectClip : Qt::ReplaceClip);
+        QRectF Area(R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height()));
+        if (FGrid.On()) {
+            // The clip's edges on the same device pixel edges as the fills' (without their
+            // minimum of a pixel).
+            const int L = FGrid.EdgeX(Area.left()), T = FGrid.EdgeY(Area.top());
+            const int W = std::max(0, FGrid.EdgeX(Area.right()) - L), H = std::max(0, FGrid.EdgeY(Area.bottom()) - T);
+            Area = FGrid.World(QRect(L, T, W, H));
+            if (W == 0 || H == 0) Area = QRectF(Area.topLeft(), QSizeF(0, 0));
+        }
+        FP.setClipRect(Area, FCallerClipped ? Qt::IntersectClip : Qt::ReplaceClip);
     }
 
     // Sets the op's pen; false when it draws nothing.
@@ -306,6 +458,7 @@ private:
     qreal FScale;
     THatch FHatch;
     QTransform FBase;
+    TPixelGrid FGrid;
     bool FCallerClipped = false;
     QPainterPath FCallerClip;
     int32_t FCurrentClip = -1;
@@ -470,7 +623,9 @@ std::vector<std::string> ExportPng(TPageSpan Pages, TOutputFiles& Files, const s
             QPainter Painter(&Image);
             graphics_qt::ReplayPage(Page, Painter, Scale);
         }
-        Writer.Write(std::move(Image), OutDpi, Files.Add(Names[I], true), Names[I]);
+        Writer.Write(Image, OutDpi, Files.Add(Names[I], true), Names[I]);
+        graphics_detail::PageDone(static_cast<int>(I + 1), static_cast<int>(Pages.size()),
+                                  "PNG file \"" + Names[I] + "\"");
     }
     Writer.Finish();
     return Names;
@@ -715,6 +870,8 @@ std::vector<std::string> ExportSvg(TPageSpan Pages, TOutputFiles& Files, const s
         Out << Text;
         Out.close();
         if (!Out) throw EOutputError("Cannot write SVG file \"" + Names[I] + "\"");
+        graphics_detail::PageDone(static_cast<int>(I + 1), static_cast<int>(Pages.size()),
+                                  "SVG file \"" + Names[I] + "\"");
     }
     return Names;
 }
@@ -786,6 +943,13 @@ void graphics_qt::PrintOnPrinter(TPageSpan Pages, const TPrintOptions& Options)
             }
         }
         graphics_qt::ReplayPage(*Pages[I], Painter, static_cast<qreal>(Printer->resolution()) / Pages[I]->Dpi());
+        try {
+            graphics_detail::PageDone(static_cast<int>(I + 1), static_cast<int>(Pages.size()), "Printing on " + Where);
+        } catch (...) {
+            Printer->abort();
+            Painter.end();
+            throw;
+        }
     }
     if (!Painter.end()) throw EPrinterError("Printing on " + Where + " failed");
     Files.Commit();

@@ -606,6 +606,7 @@ void TPdfDocument::Write()
         FJobs.push_back(std::move(Job));
         Lock.unlock();
         FWake.notify_one();
+        PageDone(static_cast<int>(I + 1), static_cast<int>(FPages.size()), "PDF file \"" + FPath + "\"");
     }
     {
         std::lock_guard<std::mutex> Lock(FLock);

@@ -67,8 +67,7 @@ void TQRPrinter::NewPage()
     const int W = XSize(FPaperWidth), H = YSize(FPaperLength);
     auto Page = std::make_unique<TRecordedPage>(W, H, FResolution, FStyles);
     Page->SetPaperSizeMM(static_cast<double>(FPaperWidth / 10), static_cast<double>(FPaperLength / 10));
-    FPages.push_back(std::move(Page));
-    FCanvas->SetPage(FPages.back().get());
+    FCanvas->SetPage(&FPages->Add(std::move(Page)));
 }
 
 const TRecordedPage& TQRPrinter::Page(int Number) const
@@ -77,7 +76,7 @@ const TRecordedPage& TQRPrinter::Page(int Number) const
     if (Number < 1 || Number > PageCount())
         throw EPrinterError("Page " + std::to_string(Number) + " does not exist (the printer has " +
                             std::to_string(PageCount()) + (PageCount() == 1 ? " page)" : " pages)"));
-    return *FPages[static_cast<size_t>(Number - 1)];
+    return *FPages->Get(Number);
 }
 
 TCanvas* TQRPrinter::Canvas()
@@ -89,21 +88,25 @@ TCanvas* TQRPrinter::Canvas()
 void TQRPrinter::Clear()
 {
     FCanvas->SetPage(nullptr);
-    FPages.clear();
+    FPages->Clear();
     FCounted = 0;
     FStyles = std::make_shared<TPageStyles>();
 }
 
-std::vector<const TRecordedPage*> TQRPrinter::Select(TPageRange Range, int& FirstNumber) const
+std::vector<const TRecordedPage*> TQRPrinter::Select(TPageRange Range, int& FirstNumber,
+                                                     std::vector<std::shared_ptr<const TRecordedPage>>& Hold) const
 {
     if (FMeasureOnly) throw EPrinterError("A printer that only measures (a counting pass) keeps no pages");
-    if (FPages.empty()) throw EPrinterError("The printer has no pages");
+    if (FPages->Count() == 0) throw EPrinterError("The printer has no pages");
     const int Last = Range.Last == 0 ? PageCount() : Range.Last;
     if (Range.First < 1 || Last > PageCount() || Range.First > Last)
         throw EPrinterError("Pages " + std::to_string(Range.First) + " to " + std::to_string(Last) +
                             " are not a range of the printer's pages 1 to " + std::to_string(PageCount()));
     std::vector<const TRecordedPage*> Pages;
-    for (int N = Range.First; N <= Last; ++N) Pages.push_back(FPages[static_cast<size_t>(N - 1)].get());
+    for (int N = Range.First; N <= Last; ++N) {
+        Hold.push_back(FPages->Get(N));
+        Pages.push_back(Hold.back().get());
+    }
     FirstNumber = Range.First;
     return Pages;
 }
@@ -134,7 +137,8 @@ std::vector<std::string> TQRPrinter::ExportSvg(const std::string& Target, TPageR
 void TQRPrinter::ExportPdf(TOutputFiles& Files, const std::string& FileName, TPageRange Range) const
 {
     int First = 1;
-    const auto Pages = Select(Range, First);
+    std::vector<std::shared_ptr<const TRecordedPage>> Hold;
+    const auto Pages = Select(Range, First, Hold);
     TPdfOptions Options;
     Options.Title = FTitle;
     vela::ExportPdf(Pages, Files, FileName, Options);
@@ -144,21 +148,24 @@ std::vector<std::string> TQRPrinter::ExportPng(TOutputFiles& Files, const std::s
                                                TPageRange Range) const
 {
     int First = 1;
-    const auto Pages = Select(Range, First);
+    std::vector<std::shared_ptr<const TRecordedPage>> Hold;
+    const auto Pages = Select(Range, First, Hold);
     return vela::ExportPng(Pages, Files, Target, First, Dpi);
 }
 
 std::vector<std::string> TQRPrinter::ExportSvg(TOutputFiles& Files, const std::string& Target, TPageRange Range) const
 {
     int First = 1;
-    const auto Pages = Select(Range, First);
+    std::vector<std::shared_ptr<const TRecordedPage>> Hold;
+    const auto Pages = Select(Range, First, Hold);
     return vela::ExportSvg(Pages, Files, Target, First);
 }
 
 void TQRPrinter::ExportOps(std::ostream& Out, TPageRange Range) const
 {
     int First = 1;
-    const auto Pages = Select(Range, First);
+    std::vector<std::shared_ptr<const TRecordedPage>> Hold;
+    const auto Pages = Select(Range, First, Hold);
     vela::WriteOps(Pages, Out, First);
 }
 
@@ -172,7 +179,8 @@ std::string TQRPrinter::OpsText(TPageRange Range) const
 void TQRPrinter::Print(const TPrintOptions& Options, TPageRange Range) const
 {
     int First = 1;
-    const auto Pages = Select(Range, First);
+    std::vector<std::shared_ptr<const TRecordedPage>> Hold;
+    const auto Pages = Select(Range, First, Hold);
     vela::PrintPages(Pages, Options);
 }
 

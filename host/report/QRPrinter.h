@@ -30,6 +30,38 @@ struct TQRPrintJob {
     TPageRange Pages;
 };
 
+// Where a printer keeps its recorded pages, numbered from 1. Readers (exports, the preview) take a
+// page through Get and hold it while they use it, so that a store that keeps pages elsewhere (on
+// disk) can fit behind the same calls; TMemoryPageStore keeps them in memory.
+class TPageStore {
+public:
+    virtual ~TPageStore() = default;
+    virtual int Count() const = 0;
+    // Page Number (1 to Count), or nullptr when there is no such page.
+    virtual std::shared_ptr<const TRecordedPage> Get(int Number) const = 0;
+    // Takes a new last page; it is drawn on until the next Add (or the end of the production).
+    virtual TRecordedPage& Add(std::unique_ptr<TRecordedPage> Page) = 0;
+    virtual void Clear() = 0;
+};
+
+class TMemoryPageStore final : public TPageStore {
+public:
+    int Count() const override { return static_cast<int>(FPages.size()); }
+    std::shared_ptr<const TRecordedPage> Get(int Number) const override
+    {
+        return Number >= 1 && Number <= Count() ? FPages[static_cast<size_t>(Number - 1)] : nullptr;
+    }
+    TRecordedPage& Add(std::unique_ptr<TRecordedPage> Page) override
+    {
+        FPages.push_back(std::move(Page));
+        return *FPages.back();
+    }
+    void Clear() override { FPages.clear(); }
+
+private:
+    std::vector<std::shared_ptr<TRecordedPage>> FPages;
+};
+
 // Produces pages at a resolution in dots per inch (600 unless set). Page sizes are in report
 // units (tenths of a millimetre); the canvas draws in printer pixels. Pages are numbered from 1.
 // Misuse (a resolution that is not positive, a page that does not exist, drawing before the
@@ -62,9 +94,12 @@ public:
 
     // Starts recording a new page of the paper size; Canvas() draws on it from now on.
     void NewPage();
-    int PageCount() const { return FMeasureOnly ? FCounted : static_cast<int>(FPages.size()); }
-    // Page Number (1 to PageCount).
+    int PageCount() const { return FMeasureOnly ? FCounted : FPages->Count(); }
+    // Page Number (1 to PageCount), valid while the printer keeps its pages in memory (the
+    // default); readers that may meet another store take pages through Pages().Get.
     const TRecordedPage& Page(int Number) const;
+    // The store of the pages.
+    const TPageStore& Pages() const { return *FPages; }
     // The canvas of the page being recorded. EPrinterError before the first NewPage.
     TCanvas* Canvas();
     // Frees every page; the next NewPage starts page 1 again.
@@ -104,15 +139,16 @@ public:
 
 private:
     int ToPixels(long double V) const;
-    // The pages of Range; the first one's number in FirstNumber.
-    std::vector<const TRecordedPage*> Select(TPageRange Range, int& FirstNumber) const;
+    // The pages of Range (held in Hold while they are used); the first one's number in FirstNumber.
+    std::vector<const TRecordedPage*> Select(TPageRange Range, int& FirstNumber,
+                                             std::vector<std::shared_ptr<const TRecordedPage>>& Hold) const;
 
     int FResolution = DefaultResolution;
     long double FPaperWidth = 2100;
     long double FPaperLength = 2970;
     std::string FTitle;
     std::shared_ptr<TPageStyles> FStyles;
-    std::vector<std::unique_ptr<TRecordedPage>> FPages;
+    std::unique_ptr<TPageStore> FPages = std::make_unique<TMemoryPageStore>();
     bool FMeasureOnly = false;
     int FCounted = 0;  // pages of a printer that only measures
     std::unique_ptr<TCanvas> FCanvas;

@@ -235,9 +235,36 @@ TQRWarningEvent& WarningHandlerSlot()
     return Handler;
 }
 
+TQRLivePreviewHandler& LivePreviewHandlerSlot()
+{
+    static TQRLivePreviewHandler Handler;
+    return Handler;
+}
+
+TQRIdleHandler& IdleHandlerSlot()
+{
+    static TQRIdleHandler Handler;
+    return Handler;
+}
+
+// Unwinds a production that was asked to stop.
+struct TProductionCancelled {};
+
 }  // namespace
 
-void SetQRPreviewHandler(TQRPreviewHandler Handler) { PreviewHandlerSlot() = std::move(Handler); }
+void SetQRLivePreviewHandler(TQRLivePreviewHandler Handler) { LivePreviewHandlerSlot() = std::move(Handler); }
+
+const TQRLivePreviewHandler& QRLivePreviewHandler() { return LivePreviewHandlerSlot(); }
+
+void SetQRIdleHandler(TQRIdleHandler Handler) { IdleHandlerSlot() = std::move(Handler); }
+
+const TQRIdleHandler& QRIdleHandler() { return IdleHandlerSlot(); }
+
+void SetQRPreviewHandler(TQRPreviewHandler Handler)
+{
+    PreviewHandlerSlot() = std::move(Handler);
+    LivePreviewHandlerSlot() = nullptr;
+}
 
 const TQRPreviewHandler& QRPreviewHandler() { return PreviewHandlerSlot(); }
 
@@ -527,6 +554,8 @@ struct TCustomQuickRep::TProduction {
     // fit; then the child bands that hang on it.
     void Place(TQRCustomBand* B, bool MayBreak = true)
     {
+        if (const TQRIdleHandler& Idle = QRIdleHandler()) Idle(R);
+        if (R.FCancelRequested) throw TProductionCancelled{};
         if (!PrintWanted(B)) return;
         const bool Columns = FlowsInColumns(B) && R.FPage.Columns() > 1;
         if (MayBreak && BandOnPage) {
@@ -641,6 +670,8 @@ void TCustomQuickRep::Prepare()
     if (!PrintReport) return;
 
     FState = qrPreparing;
+    FCancelRequested = false;
+    FCancelled = false;
     TDataSet* DS = FDataSet;
     bool OpenedHere = false;
     std::vector<TQRPrintable*> Prepared;
@@ -653,6 +684,8 @@ void TCustomQuickRep::Prepare()
         for (TQRCustomBand* B : Producing) B->SetProducingReport(nullptr);
         if (OpenedHere) DS->Close();
         FState = qrIdle;
+        FCancelRequested = false;
+        FProductionKind = pkPages;
     };
     try {
         FProductionTime =
@@ -666,7 +699,7 @@ void TCustomQuickRep::Prepare()
         Printer->SetResolution(FResolution);
         Printer->SetPaperSize(FPage.PageWidth(), FPage.PageLength());
         Printer->SetTitle(FReportTitle);
-        Printer->SetMeasureOnly(FCounting);
+        Printer->SetMeasureOnly(FProductionKind == pkCount);
         FQRPrinter = std::move(Printer);
         FPageNumber = 0;
         FRecordNumber = 0;
@@ -691,6 +724,10 @@ void TCustomQuickRep::Prepare()
             }
         }
         TProduction(*this, *FQRPrinter).Run();
+    } catch (const TProductionCancelled&) {
+        Finish();
+        FCancelled = true;
+        return;
     } catch (...) {
         Finish();
         throw;
@@ -699,13 +736,42 @@ void TCustomQuickRep::Prepare()
     if (AfterPrint) AfterPrint(this);
 }
 
+void TCustomQuickRep::Cancel()
+{
+    if (FState != qrIdle) FCancelRequested = true;
+}
+
+int TCustomQuickRep::CountPages()
+{
+    if (FState != qrIdle) return 0;
+    FProductionKind = pkCount;
+    const TQRPrinter* Before = FQRPrinter.get();
+    Prepare();  // puts the kind back when done
+    FProductionKind = pkPages;
+    const bool Produced = FQRPrinter && FQRPrinter.get() != Before;
+    const int Count = Produced && !FCancelled ? FPageNumber : 0;
+    if (Produced) SetQRPrinter(nullptr);
+    if (Count > 0) FCountedPages = Count;
+    return Count;
+}
+
 void TCustomQuickRep::Preview()
 {
-    if (!QRPreviewHandler()) throw EQRError("There is no preview window: the program has set no preview handler");
+    PreviewWith([this] { Prepare(); });
+}
+
+void TCustomQuickRep::PreviewWith(const std::function<void()>& Produce)
+{
+    if (!QRPreviewHandler() && !QRLivePreviewHandler())
+        throw EQRError("There is no preview window: the program has set no preview handler");
     if (FState != qrIdle) return;
+    if (const TQRLivePreviewHandler& Live = QRLivePreviewHandler()) {
+        Live(*this, Produce);
+        return;
+    }
     const TQRPrinter* Before = FQRPrinter.get();
-    Prepare();
-    if (FQRPrinter && FQRPrinter.get() != Before) QRPreviewHandler()(*this);
+    Produce();
+    if (FQRPrinter && FQRPrinter.get() != Before && !FCancelled) QRPreviewHandler()(*this);
 }
 
 void TCustomQuickRep::Print()
@@ -713,7 +779,7 @@ void TCustomQuickRep::Print()
     if (FState != qrIdle) return;
     const TQRPrinter* Before = FQRPrinter.get();
     Prepare();
-    if (!FQRPrinter || FQRPrinter.get() == Before) return;
+    if (!FQRPrinter || FQRPrinter.get() == Before || FCancelled) return;
     if (const std::optional<TQRPrintJob> Job = PrintJob()) FQRPrinter->Print(*Job);
 }
 

@@ -158,6 +158,26 @@ using TQRPreviewHandler = std::function<void(TCustomQuickRep& Report)>;
 void SetQRPreviewHandler(TQRPreviewHandler Handler);
 const TQRPreviewHandler& QRPreviewHandler();
 
+// A preview that opens before the pages exist and shows them while they are produced: called by
+// Preview, in place of the preview handler, with the report and the production to run (the
+// report's Prepare, after a TQuickRepVela's counting pass); it runs Produce once while its window
+// shows (handling events through the idle handler) and returns when the preview is over. Empty:
+// Preview produces first and calls the preview handler. SetQRPreviewHandler empties it, so that
+// a program's own preview handler takes over from a live one installed before.
+using TQRLivePreviewHandler = std::function<void(TCustomQuickRep& Report, const std::function<void()>& Produce)>;
+void SetQRLivePreviewHandler(TQRLivePreviewHandler Handler);
+const TQRLivePreviewHandler& QRLivePreviewHandler();
+
+// Told between the bands of every production (before each band is placed), so that a program
+// keeps its windows alive during a long production and may stop it (TCustomQuickRep::Cancel).
+// It runs very often: it should look at a clock and do real work only now and then. Empty: none.
+using TQRIdleHandler = std::function<void(TCustomQuickRep& Report)>;
+void SetQRIdleHandler(TQRIdleHandler Handler);
+const TQRIdleHandler& QRIdleHandler();
+
+// What a production is for: pages to show or print, or a pass that only counts them (CountPages).
+enum TQRProductionKind : uint8_t { pkPages, pkCount };
+
 // A report: a control on a form that holds bands, a data set, page setup and printer settings.
 //
 // Production (Prepare): the report's printables are prepared, BeforePrint may say no, and the
@@ -220,7 +240,9 @@ public:
     // freed). Produces nothing when the report is already producing or BeforePrint says no.
     void Prepare();
     // Produces the report anew and hands it to the preview handler; returns when that is done.
-    // EQRError when no preview handler is set.
+    // With a live preview handler set, hands it the production instead. EQRError when neither
+    // handler is set. A cancelled production returns normally, showing nothing (or, live, what
+    // was produced).
     void Preview();
     // Produces the report anew and prints it: on the printer the settings name, or into the PDF
     // file of PrinterSettings.OutputFile; the settings' page range is honoured.
@@ -231,10 +253,21 @@ public:
     // the pages there are. Nothing when there are no pages or the range starts past them.
     std::optional<TQRPrintJob> PrintJob(const TPageRange* Pages = nullptr) const;
 
-    // Whether the productions started now are counting passes: their printer only measures
-    // (TQRPrinter::MeasureOnly), while every band, printable and event runs as in any other
-    // production. Set for the time of a count by TQRCountingPass.
-    bool Counting() const { return FCounting; }
+    // Asks the running production to stop before its next band: Prepare then returns normally with
+    // the pages made so far in the printer, Cancelled true, the data set closed again when the
+    // production opened it, the printables unprepared and no AfterPrint. Nothing when idle.
+    void Cancel();
+    // True when the last production was cancelled (false again once another one starts).
+    bool Cancelled() const { return FCancelled; }
+    // Produces the report only to count its pages (ProductionKind pkCount while it runs), then
+    // frees them: the report holds no printer afterwards. The count's printer only measures
+    // (TQRPrinter::MeasureOnly): nothing is drawn or kept, while every band, printable and
+    // event runs as in any other production. Returns the count (also CountedPages),
+    // 0 when cancelled, when BeforePrint said no or when the report is producing already.
+    int CountPages();
+    // The count of the last counting pass that was not cancelled (0: none).
+    int CountedPages() const { return FCountedPages; }
+    TQRProductionKind ProductionKind() const { return FProductionKind; }
 
     // The number of the page being produced (after a production: the number of pages).
     int PageNumber() const { return FPageNumber; }
@@ -263,6 +296,12 @@ public:
     void Paint(TCanvas& Canvas) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
+protected:
+    // Preview with the production a report class runs for it (a counting pass first, ...): with a
+    // live preview handler, hands it Produce; else runs Produce and calls the preview handler when
+    // a new printer came of it and was not cancelled.
+    void PreviewWith(const std::function<void()>& Produce);
+
 private:
     struct TProduction;
     void Produce();
@@ -281,33 +320,18 @@ private:
     int FResolution = TQRPrinter::DefaultResolution;
 
     TQRState FState = qrIdle;
+    bool FCancelRequested = false;
+    bool FCancelled = false;
+    TQRProductionKind FProductionKind = pkPages;
+    int FCountedPages = 0;
     int FPageNumber = 0;
     int64_t FRecordNumber = 0;
     std::unique_ptr<TQRPrinter> FQRPrinter;
-    bool FCounting = false;
-    friend class TQRCountingPass;
     TDateTime FProductionTime = 0;
     TDateTime FFixedTime = 0;
     int FFunctionDepth = 0;
     std::set<std::pair<const TComponent*, std::string>> FWarned;
     std::vector<std::unique_ptr<TQREvaluator>> FFunctionEvaluators;
-};
-
-// Makes a report's productions counting passes for its lifetime (a report that counts its pages
-// before it prints them: the count draws nothing and keeps no page).
-class TQRCountingPass {
-public:
-    explicit TQRCountingPass(TCustomQuickRep& Report) : FReport(Report), FWas(Report.FCounting)
-    {
-        Report.FCounting = true;
-    }
-    ~TQRCountingPass() { FReport.FCounting = FWas; }
-    TQRCountingPass(const TQRCountingPass&) = delete;
-    TQRCountingPass& operator=(const TQRCountingPass&) = delete;
-
-private:
-    TCustomQuickRep& FReport;
-    bool FWas;
 };
 
 class TQuickRep : public TCustomQuickRep {

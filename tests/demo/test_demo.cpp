@@ -2,16 +2,24 @@
 // prints two pages from the sample table with the page count on the right, the right half draws
 // its frames and hides repeated values, and the main window's button opens the preview once.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "DB.h"
 #include "FormsQt.h"
@@ -83,9 +91,19 @@ const TPrintableRow Printables[] = {
 
 class Demonstration : public ::testing::Test {
 protected:
-    void SetUp() override { Application->Initialize(); }
+    void SetUp() override
+    {
+        Application->Initialize();
+        // Preview windows start from no settings, apart from the user's.
+        SetQRPreviewSettingsFile(
+            (std::filesystem::temp_directory_path() / ("vela-demo-preview-" + std::to_string(getpid()) + ".ini"))
+                .string());
+    }
     void TearDown() override
     {
+        std::filesystem::remove(std::filesystem::temp_directory_path() /
+                                ("vela-demo-preview-" + std::to_string(getpid()) + ".ini"));
+        SetQRPreviewSettingsFile("");
         DoneApplication();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         FReport = nullptr;
@@ -416,9 +434,11 @@ TEST_F(Demonstration, ThePreviewButtonOpensThePreviewOnce)
     EXPECT_EQ(Application->MainForm(), FReport);
     EXPECT_FALSE(FQR->Visible());
     bool Seen = false;
-    QTimer::singleShot(0, QCoreApplication::instance(), [&] {
+    // The window opens before the pages exist: look once they are all there.
+    std::function<void()> Check = [&] {
         TQRStandardPreview* Preview = ActiveQRPreview();
         ASSERT_NE(Preview, nullptr);
+        if (Preview->Producing()) return QTimer::singleShot(5, QCoreApplication::instance(), Check);
         EXPECT_EQ(Preview->Caption(), "Test report");
         EXPECT_EQ(Preview->WindowState(), wsMaximized);
         EXPECT_EQ(Preview->PageCount(), 2);
@@ -430,10 +450,39 @@ TEST_F(Demonstration, ThePreviewButtonOpensThePreviewOnce)
         }
         Seen = true;
         Preview->Close();
-    });
+    };
+    QTimer::singleShot(0, QCoreApplication::instance(), Check);
     FReport->Button1->Click();
     EXPECT_TRUE(Seen);
     EXPECT_FALSE(FReport->Button1->Enabled());
+    EXPECT_EQ(FQR->QR->MaxPage(), 2);
+}
+
+// The preview window tells the phases of the counting report in its status bar: the counting pass,
+// then the pages of the total counted.
+TEST_F(Demonstration, ThePreviewNamesTheCountingPassAndThePagesOfTheTotal)
+{
+    Application->CreateForm(FQR);
+    ASSERT_TRUE(FQR);
+    std::vector<std::string> Shown;
+    FQR->QR->OnProgress = [&](TCustomQuickRep&, int, int64_t, int64_t) {
+        const TQRStandardPreview* Preview = ActiveQRPreview();
+        if (!Preview) return;
+        for (const QLabel* L : forms_qt::WindowOf(*Preview)->findChildren<QLabel*>())
+            if (L->isVisible() && (L->text().startsWith("Counting") || L->text().startsWith("Page ")))
+                Shown.push_back(L->text().toStdString());
+    };
+    std::function<void()> Check = [&] {
+        TQRStandardPreview* Preview = ActiveQRPreview();
+        ASSERT_NE(Preview, nullptr);
+        if (Preview->Producing()) return QTimer::singleShot(5, QCoreApplication::instance(), Check);
+        Preview->Close();
+    };
+    QTimer::singleShot(0, QCoreApplication::instance(), Check);
+    FQR->QR->Preview();
+    auto Has = [&](const std::string& Text) { return std::find(Shown.begin(), Shown.end(), Text) != Shown.end(); };
+    EXPECT_TRUE(Has("Counting pages… 1")) << ::testing::PrintToString(Shown);
+    EXPECT_TRUE(Has("Page 1 of 2")) << ::testing::PrintToString(Shown);
     EXPECT_EQ(FQR->QR->MaxPage(), 2);
 }
 

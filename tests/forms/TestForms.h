@@ -71,9 +71,11 @@ inline const TClassInfo& TFMain::StaticClass()
 // Runs Fn once the event loop that runs next (Run, a preview's) handles events. Fn ends that
 // loop (closes the preview or the main window); when it does not (a failed ASSERT returned
 // early), the test fails and the application is terminated, so that the test cannot hang.
+// A preview that produces its pages meanwhile is waited for (see During).
 inline void Later(std::function<void()> Fn)
 {
-    QTimer::singleShot(0, QCoreApplication::instance(), [Fn = std::move(Fn)] {
+    QTimer::singleShot(0, QCoreApplication::instance(), [Fn = std::move(Fn)]() mutable {
+        if (const TQRStandardPreview* P = ActiveQRPreview(); P && P->Producing()) return Later(std::move(Fn));
         Fn();
         const TForm* Main = Application->MainForm();
         const TForm* Preview = ActiveQRPreview();
@@ -93,11 +95,14 @@ protected:
         std::string Pattern = (fs::temp_directory_path() / "vela-forms-XXXXXX").string();
         ASSERT_NE(mkdtemp(Pattern.data()), nullptr);
         Dir = Pattern;
+        // The previews' settings start empty in each test, apart from the user's.
+        SetQRPreviewSettingsFile((Dir / "preview.ini").string());
     }
     void TearDown() override
     {
         DoneApplication();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetQRPreviewSettingsFile("");
         std::error_code Ec;
         fs::remove_all(Dir, Ec);
     }

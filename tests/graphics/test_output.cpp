@@ -208,6 +208,80 @@ TEST_F(Output, LinesThinnedBelowAPixelStaySolid)
     EXPECT_EQ(Solid, 1);
 }
 
+// A frame of four strips 3 pixels thick, as the package draws its sides, two cells of it one above
+// the other, on a page of 1000 x 1000 pixels at 254 dpi.
+std::unique_ptr<TRecordedPage> StripCells()
+{
+    auto Page = std::make_unique<TRecordedPage>(1000, 1000, 254);
+    TCanvas C;
+    C.SetPage(Page.get());
+    C.Brush().SetColor(clBlack);
+    for (int Top : {101, 351}) {                           // cells 250 pixels high, at odd places
+        C.FillRect(Rect(101, Top, 104, Top + 250));        // left
+        C.FillRect(Rect(101, Top, 701, Top + 3));          // top
+        C.FillRect(Rect(698, Top, 701, Top + 250));        // right
+        C.FillRect(Rect(101, Top + 247, 701, Top + 250));  // bottom
+    }
+    C.SetPage(nullptr);
+    return Page;
+}
+
+// The cells drawn at S device pixels a page pixel: each side is a solid band at least a pixel
+// thick across its whole length, the two cells' left sides lie on the same columns, and the
+// sides meet between the cells.
+void CheckStripCells(const QImage& I, double S)
+{
+    auto Dark = [&](int X, int Y) { return I.valid(X, Y) && qGray(I.pixel(X, Y)) < 128; };
+    auto Edge = [&](double V) { return static_cast<int>(std::floor(V * S + 0.5)); };
+    // The dark columns of a row from near X on (the first run; {-1, -1} when there is none).
+    auto Run = [&](int Y, double X) {
+        int From = std::max(0, Edge(X) - 2);
+        while (From < I.width() && !Dark(From, Y)) ++From;
+        if (From >= I.width()) return std::pair<int, int>{-1, -1};
+        int To = From;
+        while (Dark(To, Y)) ++To;
+        return std::pair<int, int>{From, To};
+    };
+    // Rows of the top and bottom sides are dark in the middle; the others show the left and
+    // right sides alone.
+    const int Middle = Edge(400);
+    std::pair<int, int> Left{-1, -1}, Right;
+    for (int Y = Edge(101); Y < Edge(601); ++Y) {
+        if (Dark(Middle, Y)) continue;
+        if (Left.first < 0) {
+            Left = Run(Y, 101);
+            Right = Run(Y, 698);
+            ASSERT_GE(Left.first, 0) << "row " << Y;
+            ASSERT_GE(Right.first, 0) << "row " << Y;
+            EXPECT_GE(Left.second - Left.first, 1);
+            EXPECT_LE(Left.second - Left.first, std::max(1.0, std::ceil(3 * S)));
+        }
+        ASSERT_EQ(Run(Y, 101), Left) << "row " << Y;
+        ASSERT_EQ(Run(Y, 698), Right) << "row " << Y;
+    }
+    ASSERT_GE(Left.first, 0);
+    // On the pixels the rule gives them: from the rounded edge to the rounded edge, at least one.
+    EXPECT_EQ(Left, (std::pair<int, int>{Edge(101), std::max(Edge(104), Edge(101) + 1)}));
+    EXPECT_EQ(Right, (std::pair<int, int>{Edge(698), std::max(Edge(701), Edge(698) + 1)}));
+    // Top and bottom sides: every column from the left side up to the right side, no gap where
+    // the cells meet. (A side thinner than a device pixel takes the pixel after its edge, so at a
+    // bottom right corner the two sides may touch only diagonally.)
+    for (int Y : {Edge(101), Edge(351), Edge(598)})
+        for (int X = Left.first; X < Right.first; ++X) ASSERT_TRUE(Dark(X, Y)) << X << "," << Y;
+}
+
+TEST(PixelGrid, StripsKeepAPixelAndMeetAtEveryResolution)
+{
+    TTempDir Dir("strips");
+    const auto Page = StripCells();
+    const std::vector<const TRecordedPage*> Pages{Page.get()};
+    for (int Dpi : {10, 25, 33, 72, 96, 127, 150, 300, 600}) {
+        SCOPED_TRACE(std::to_string(Dpi) + " dpi");
+        const auto Files = ExportPng(Pages, Dir / ("p" + std::to_string(Dpi) + ".png"), 1, Dpi);
+        CheckStripCells(QImage(QString::fromStdString(Files[0])), Dpi / 254.0);
+    }
+}
+
 TEST_F(Output, SvgParsesAndDrawsThePage)
 {
     RequireTool("rsvg-convert");

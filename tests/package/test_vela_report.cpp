@@ -114,7 +114,7 @@ TEST_F(VelaReport, TheCountDrawsNothingButPrintsEveryRecord)
     std::vector<TSeen> Seen;
     Value->OnPrint = [&](TObject*, std::string& Text) {
         TQRPrinter* P = Report->QRPrinter();
-        Seen.push_back({Report->Counting(), P->MeasureOnly(), P->Canvas()->Page() != nullptr, Text});
+        Seen.push_back({Report->ProductionKind() == pkCount, P->MeasureOnly(), P->Canvas()->Page() != nullptr, Text});
     };
     Report->Preview();
     EXPECT_EQ(Report->MaxPage(), 3);
@@ -123,7 +123,46 @@ TEST_F(VelaReport, TheCountDrawsNothingButPrintsEveryRecord)
         EXPECT_EQ(Seen[I], (TSeen{true, true, false, Seen[I + 45].Text})) << "record " << I + 1;
         EXPECT_EQ(Seen[I + 45], (TSeen{false, false, true, Seen[I].Text})) << "record " << I + 1;
     }
-    EXPECT_FALSE(Report->Counting());
+    EXPECT_EQ(Report->ProductionKind(), pkPages);
+// A counting pass cancelled (here by the idle handler, as a preview's Cancel does) counts
+// nothing, shows nothing and leaves the report idle; the next Preview counts again. The idle
+// handler sees the counting pass named as such, then the production of the pages.
+TEST_F(VelaReport, ACancelledCountingPassCountsNothingAndShowsNothing)
+{
+    struct TIdle {
+        explicit TIdle(TQRIdleHandler H) { SetQRIdleHandler(std::move(H)); }
+        ~TIdle() { SetQRIdleHandler(nullptr); }
+    };
+    MakeTable(45);  // 3 pages
+    Report = MakeReport();
+    {
+        int Bands = 0;
+        TIdle Idle([&](TCustomQuickRep& R) {
+            if (R.ProductionKind() == pkCount && ++Bands == 10) R.Cancel();
+        });
+        Report->Preview();
+    }
+    EXPECT_TRUE(Report->Cancelled());
+    EXPECT_EQ(Report->State(), qrIdle);
+    EXPECT_EQ(Report->MaxPage(), 0);
+    EXPECT_EQ(Report->CountedPages(), 0);
+    EXPECT_EQ(Report->QRPrinter(), nullptr);
+    EXPECT_TRUE(Previewed.empty());
+    EXPECT_EQ(Productions, 1);  // the counting pass only
+
+    std::vector<TQRProductionKind> Kinds;
+    {
+        TIdle Idle([&](TCustomQuickRep& R) {
+            if (Kinds.empty() || Kinds.back() != R.ProductionKind()) Kinds.push_back(R.ProductionKind());
+        });
+        Report->Preview();
+    }
+    EXPECT_FALSE(Report->Cancelled());
+    EXPECT_EQ(Kinds, (std::vector<TQRProductionKind>{pkCount, pkPages}));
+    EXPECT_EQ(Report->MaxPage(), 3);
+    EXPECT_EQ(Report->CountedPages(), 3);
+    ASSERT_EQ(Previewed.size(), 1u);
+    EXPECT_EQ(Previewed[0].back(), "Page : 3 / 3");
 }
 
 TEST_F(VelaReport, WithoutAutoCountTheTotalIsZeroUnlessCounted)

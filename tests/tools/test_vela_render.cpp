@@ -215,8 +215,12 @@ TEST_F(VelaRender, AnErrorIsOneLineAndLeavesNoOutputBehind)
 TEST_F(VelaRender, BadUsageShowsTheUsage)
 {
     const std::string Form = Q(FormPath("every-printable.dfm"));
-    for (const std::string& Args : {std::string(""), Form + " --dpi 5", Form + " --dpi x", Form + " --pages 2-1",
-                                    Form + " --pages a", Form + " --png", Form + " --frobnicate", Form + " " + Form}) {
+    for (const std::string& Args :
+         {std::string(""), Form + " --dpi 5", Form + " --dpi x", Form + " --pages 2-1", Form + " --pages a",
+          Form + " --png", Form + " --frobnicate", Form + " " + Form,
+          // The preview's options: with --preview only, and no output with it.
+          Form + " --zoom 50", Form + " --size 800x600", Form + " --preview --pdf x.pdf", Form + " --preview --zoom 5",
+          Form + " --preview --zoom wide", Form + " --preview --size 80x60", Form + " --preview --size 800"}) {
         SCOPED_TRACE(Args);
         const TRun R = Render(Args);
         EXPECT_EQ(R.Status, 2);

@@ -90,6 +90,9 @@ uint64_t FontGeneration();
 
 // EOutputError naming What when there are no pages or one is missing.
 void CheckPages(TPageSpan Pages, const char* What);
+// Tells the output progress of the current TOutputProgressScope that Done of Total pages are
+// drawn; EOutputCancelled ("What: cancelled") when it says stop.
+void PageDone(int Done, int Total, const std::string& What);
 
 }  // namespace graphics_detail
 
