@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -54,6 +55,17 @@ struct TPdfOptions {
 // written.
 void ExportPdf(TPageSpan Pages, const std::string& FileName, const TPdfOptions& Options = {});
 void ExportPdf(TPageSpan Pages, TOutputFiles& Files, const std::string& FileName, const TPdfOptions& Options = {});
+
+// Pages handed out one at a time, for an output that needs only one at once (a printer whose
+// pages are spooled reads them back as they are asked for): Count pages, Get(Index) for Index
+// from 0, each page held by the caller only while it uses it.
+struct TPageSource {
+    size_t Count = 0;
+    std::function<std::shared_ptr<const TRecordedPage>(size_t Index)> Get;
+};
+// The PDF of a page source: the same file, with one page in memory at a time.
+void ExportPdf(const TPageSource& Pages, TOutputFiles& Files, const std::string& FileName,
+               const TPdfOptions& Options = {});
 
 // The files the PNG and SVG exporters write for Count pages numbered from FirstNumber, by Target
 // (the same for every caller: the API, vela-render, the preview's Save):

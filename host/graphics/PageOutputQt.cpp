@@ -578,6 +578,15 @@ void ExportPdf(TPageSpan Pages, const std::string& FileName, const TPdfOptions& 
 void ExportPdf(TPageSpan Pages, TOutputFiles& Files, const std::string& FileName, const TPdfOptions& Options)
 {
     CheckPages(Pages, "PDF");
+    TPageSource Source;
+    Source.Count = Pages.size();
+    // The span's pages live as long as the export: shared pointers that own nothing.
+    Source.Get = [Pages](size_t I) { return std::shared_ptr<const TRecordedPage>(std::shared_ptr<void>(), Pages[I]); };
+    ExportPdf(Source, Files, FileName, Options);
+}
+
+void ExportPdf(const TPageSource& Pages, TOutputFiles& Files, const std::string& FileName, const TPdfOptions& Options)
+{
     graphics_detail::WritePdf(Pages, Files.Add(FileName), FileName, Options);
 }
 

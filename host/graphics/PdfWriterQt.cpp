@@ -336,11 +336,12 @@ private:
 struct TPageJob {
     size_t Page;
     std::string Content;
+    std::string MediaBox;
 };
 
 class TPdfDocument {
 public:
-    TPdfDocument(TPageSpan Pages, const std::string& Path, const std::string& Name, const TPdfOptions& Options)
+    TPdfDocument(const TPageSource& Pages, const std::string& Path, const std::string& Name, const TPdfOptions& Options)
         : FPages(Pages), FPath(Name), FOptions(Options)
     {
         FFile = std::fopen(Path.c_str(), "wb");
@@ -418,7 +419,7 @@ private:
     void WriteFont(TPdfFont& F);
     std::string PageSizePt(const TRecordedPage& P, double& HeightPt) const;
 
-    TPageSpan FPages;
+    const TPageSource& FPages;
     std::string FPath;  // the name errors give
     const TPdfOptions& FOptions;
     std::FILE* FFile = nullptr;
@@ -556,11 +557,8 @@ std::string TPdfDocument::PageSizePt(const TRecordedPage& P, double& HeightPt) c
 
 void TPdfDocument::WritePage(TPageJob& Job)
 {
-    const TRecordedPage& P = *FPages[Job.Page];
-    double HeightPt = 0;
-    const std::string Box = PageSizePt(P, HeightPt);
     StreamObj(ContentObj(Job.Page), "", Job.Content);
-    std::string Page = "<< /Type /Page /Parent 2 0 R /MediaBox " + Box + " /Resources 4 0 R /Contents ";
+    std::string Page = "<< /Type /Page /Parent 2 0 R /MediaBox " + Job.MediaBox + " /Resources 4 0 R /Contents ";
     PutInt(Page, ContentObj(Job.Page));
     Page += " 0 R >>";
     Obj(PageObj(Job.Page), Page);
@@ -591,22 +589,24 @@ void TPdfDocument::Worker()
 
 void TPdfDocument::Write()
 {
-    FNextObj = FirstPageObj + 2 * static_cast<uint32_t>(FPages.size());
+    FNextObj = FirstPageObj + 2 * static_cast<uint32_t>(FPages.Count);
     Put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
     Obj(CatalogObj, "<< /Type /Catalog /Pages 2 0 R >>");
 
     FWorker = std::thread([this] { Worker(); });
-    for (size_t I = 0; I < FPages.size(); ++I) {
+    for (size_t I = 0; I < FPages.Count; ++I) {
+        const std::shared_ptr<const TRecordedPage> Page = FPages.Get(I);
+        if (!Page) throw EOutputError("A page to write to PDF is missing");
         double HeightPt = 0;
-        PageSizePt(*FPages[I], HeightPt);
-        TPageJob Job{I, TPageWriter(*this, *FPages[I]).Run(HeightPt)};
+        std::string Box = PageSizePt(*Page, HeightPt);
+        TPageJob Job{I, TPageWriter(*this, *Page).Run(HeightPt), std::move(Box)};
         std::unique_lock<std::mutex> Lock(FLock);
         FRoom.wait(Lock, [&] { return FStop || FJobs.size() < 4; });
         if (FStop) break;
         FJobs.push_back(std::move(Job));
         Lock.unlock();
         FWake.notify_one();
-        PageDone(static_cast<int>(I + 1), static_cast<int>(FPages.size()), "PDF file \"" + FPath + "\"");
+        PageDone(static_cast<int>(I + 1), static_cast<int>(FPages.Count), "PDF file \"" + FPath + "\"");
     }
     {
         std::lock_guard<std::mutex> Lock(FLock);
@@ -619,9 +619,9 @@ void TPdfDocument::Write()
     for (auto& F : FFonts) WriteFont(*F);
 
     std::string Kids = "<< /Type /Pages /Count ";
-    PutInt(Kids, static_cast<long long>(FPages.size()));
+    PutInt(Kids, static_cast<long long>(FPages.Count));
     Kids += " /Kids [";
-    for (size_t I = 0; I < FPages.size(); ++I) {
+    for (size_t I = 0; I < FPages.Count; ++I) {
         if (I) Kids += ' ';
         PutInt(Kids, PageObj(I));
         Kids += " 0 R";
@@ -1241,9 +1241,9 @@ void TPageWriter::Text(const TPageOp& Op)
 
 }  // namespace
 
-void WritePdf(TPageSpan Pages, const std::string& Path, const std::string& Name, const TPdfOptions& Options)
+void WritePdf(const TPageSource& Pages, const std::string& Path, const std::string& Name, const TPdfOptions& Options)
 {
-    CheckPages(Pages, "PDF");
+    if (Pages.Count == 0) throw EOutputError("No pages to write to PDF");
     graphics_qt::EnsureGuiApplication();
     TPdfDocument Doc(Pages, Path, Name, Options);
     Doc.Write();

@@ -1,8 +1,11 @@
 #include "RecordedPage.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <sstream>
@@ -286,6 +289,89 @@ std::string TRecordedPage::OpsText(int Number) const
     std::ostringstream S;
     WriteOps(S, Number);
     return S.str();
+}
+
+// ---- the compact binary form ----------------------------------------------------------------
+
+namespace {
+
+constexpr char SavedMagic[4] = {'V', 'P', 'G', '1'};
+
+struct TSavedHeader {
+    char Magic[4];
+    int32_t Width, Height, Dpi;
+    double PaperWidthMM, PaperHeightMM;
+    uint32_t Ops, Clips, TextBytes;
+};
+
+template <class T> void Append(std::string& S, const T* Data, size_t Count)
+{
+    S.append(reinterpret_cast<const char*>(Data), Count * sizeof(T));
+}
+
+}  // namespace
+
+std::string TRecordedPage::Save() const
+{
+    TSavedHeader H{};
+    std::copy(std::begin(SavedMagic), std::end(SavedMagic), H.Magic);
+    H.Width = FWidth;
+    H.Height = FHeight;
+    H.Dpi = FDpi;
+    H.PaperWidthMM = FPaperWidthMM;
+    H.PaperHeightMM = FPaperHeightMM;
+    H.Ops = static_cast<uint32_t>(FOps.size());
+    H.Clips = static_cast<uint32_t>(FClips.size());
+    H.TextBytes = static_cast<uint32_t>(FText.size());
+    std::string Raw;
+    Raw.reserve(sizeof H + FOps.size() * sizeof(TPageOp) + FClips.size() * sizeof(TRect) + FText.size());
+    Append(Raw, &H, 1);
+    Append(Raw, FOps.data(), FOps.size());
+    Append(Raw, FClips.data(), FClips.size());
+    Raw += FText;
+    // Deflated at the fastest level: display lists shrink to a sixth or so, at hundreds of
+    // megabytes a second.
+    libdeflate_compressor* C = libdeflate_alloc_compressor(1);
+    if (!C) throw EInvalidGraphicOperation("Not enough memory to store a page");
+    std::string Out(sizeof(uint32_t) + libdeflate_deflate_compress_bound(C, Raw.size()), '\0');
+    const uint32_t RawSize = static_cast<uint32_t>(Raw.size());
+    std::memcpy(Out.data(), &RawSize, sizeof RawSize);
+    const size_t N = libdeflate_deflate_compress(C, Raw.data(), Raw.size(), Out.data() + sizeof RawSize,
+                                                 Out.size() - sizeof RawSize);
+    libdeflate_free_compressor(C);
+    Out.resize(sizeof RawSize + N);
+    return Out;
+}
+
+std::unique_ptr<TRecordedPage> TRecordedPage::Load(std::string_view Data, std::shared_ptr<TPageStyles> Styles)
+{
+    const auto Bad = [] { return EInvalidGraphicOperation("A stored page is damaged"); };
+    uint32_t RawSize = 0;
+    if (Data.size() < sizeof RawSize) throw Bad();
+    std::memcpy(&RawSize, Data.data(), sizeof RawSize);
+    std::string Raw(RawSize, '\0');
+    libdeflate_decompressor* D = libdeflate_alloc_decompressor();
+    if (!D) throw EInvalidGraphicOperation("Not enough memory to read a stored page");
+    const libdeflate_result R = libdeflate_deflate_decompress(
+        D, Data.data() + sizeof RawSize, Data.size() - sizeof RawSize, Raw.data(), Raw.size(), nullptr);
+    libdeflate_free_decompressor(D);
+    TSavedHeader H{};
+    if (R != LIBDEFLATE_SUCCESS || Raw.size() < sizeof H) throw Bad();
+    std::memcpy(&H, Raw.data(), sizeof H);
+    const size_t Need = sizeof H + size_t{H.Ops} * sizeof(TPageOp) + size_t{H.Clips} * sizeof(TRect) + H.TextBytes;
+    if (!std::equal(std::begin(SavedMagic), std::end(SavedMagic), H.Magic) || Need != Raw.size()) throw Bad();
+    auto Page = std::make_unique<TRecordedPage>(H.Width, H.Height, H.Dpi, std::move(Styles));
+    Page->FPaperWidthMM = H.PaperWidthMM;
+    Page->FPaperHeightMM = H.PaperHeightMM;
+    const char* P = Raw.data() + sizeof H;
+    Page->FOps.resize(H.Ops);
+    std::memcpy(Page->FOps.data(), P, H.Ops * sizeof(TPageOp));
+    P += H.Ops * sizeof(TPageOp);
+    Page->FClips.resize(H.Clips);
+    std::memcpy(Page->FClips.data(), P, H.Clips * sizeof(TRect));
+    P += H.Clips * sizeof(TRect);
+    Page->FText.assign(P, H.TextBytes);
+    return Page;
 }
 
 }  // namespace vela

@@ -178,6 +178,12 @@ public:
 
     // The text form of the page's operations, headed by "page <Number> <width> <height> <dpi>".
     void WriteOps(std::ostream& Out, int Number) const;
+
+    // The page in a compact binary form (deflated), for a spool file, and a page made again from
+    // it. The form holds indexes into the style table, so Load must be given the table the page
+    // was recorded with; EInvalidGraphicOperation when the data is damaged.
+    std::string Save() const;
+    static std::unique_ptr<TRecordedPage> Load(std::string_view Data, std::shared_ptr<TPageStyles> Styles);
     std::string OpsText(int Number = 1) const;
 
 private:

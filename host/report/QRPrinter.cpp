@@ -1,11 +1,77 @@
 #include "QRPrinter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 namespace vela {
+
+// ---- pages spooled to a temporary file ------------------------------------------------------
+
+TSpoolPageStore::TSpoolPageStore(int Window) : FWindow(std::max(2, Window)) {}
+
+TSpoolPageStore::~TSpoolPageStore()
+{
+    if (FFile) std::fclose(FFile);
+}
+
+void TSpoolPageStore::Clear()
+{
+    FSpooled.clear();
+    FRecent.clear();
+    FRead.clear();
+    FStyles.reset();
+    FEnd = 0;
+    if (FFile) std::fclose(FFile);
+    FFile = nullptr;
+}
+
+TRecordedPage& TSpoolPageStore::Add(std::unique_ptr<TRecordedPage> Page)
+{
+    FRecent.push_back(std::move(Page));
+    // The newest page is still being drawn on; older ones beyond the window go to the file.
+    while (static_cast<int>(FRecent.size()) > FWindow) SpoolOldest();
+    return *FRecent.back();
+}
+
+void TSpoolPageStore::SpoolOldest()
+{
+    if (!FFile) {
+        FFile = std::tmpfile();  // unlinked already
+        if (!FFile)
+            throw EPrinterError(std::string("Cannot make a temporary file for the pages: ") + std::strerror(errno));
+    }
+    const std::shared_ptr<TRecordedPage>& Page = FRecent.front();
+    if (!FStyles) FStyles = Page->SharedStyles();
+    const std::string Data = Page->Save();
+    if (std::fseek(FFile, static_cast<long>(FEnd), SEEK_SET) != 0 ||
+        std::fwrite(Data.data(), 1, Data.size(), FFile) != Data.size())
+        throw EPrinterError(std::string("Cannot write the pages' temporary file: ") + std::strerror(errno));
+    FSpooled.push_back({FEnd, static_cast<uint32_t>(Data.size())});
+    FEnd += Data.size();
+    FRecent.pop_front();
+}
+
+std::shared_ptr<const TRecordedPage> TSpoolPageStore::Get(int Number) const
+{
+    if (Number < 1 || Number > Count()) return nullptr;
+    if (Number > SpooledCount()) return FRecent[static_cast<size_t>(Number - SpooledCount() - 1)];
+    for (auto It = FRead.begin(); It != FRead.end(); ++It)
+        if (It->first == Number) return It->second;
+    const TSpooled& S = FSpooled[static_cast<size_t>(Number - 1)];
+    std::string Data(S.Length, '\0');
+    std::fflush(FFile);
+    if (std::fseek(FFile, static_cast<long>(S.Offset), SEEK_SET) != 0 ||
+        std::fread(Data.data(), 1, Data.size(), FFile) != Data.size())
+        throw EPrinterError("Cannot read page " + std::to_string(Number) + " back from the pages' temporary file");
+    std::shared_ptr<const TRecordedPage> Page = TRecordedPage::Load(Data, FStyles);
+    FRead.emplace_front(Number, Page);
+    if (FRead.size() > 8) FRead.pop_back();
+    return Page;
+}
 
 TQRPrinter::TQRPrinter()
     : FStyles(std::make_shared<TPageStyles>()), FCanvas(std::make_unique<TCanvas>(DefaultResolution))
@@ -93,8 +159,7 @@ void TQRPrinter::Clear()
     FStyles = std::make_shared<TPageStyles>();
 }
 
-std::vector<const TRecordedPage*> TQRPrinter::Select(TPageRange Range, int& FirstNumber,
-                                                     std::vector<std::shared_ptr<const TRecordedPage>>& Hold) const
+int TQRPrinter::SelectedCount(TPageRange Range, int& FirstNumber) const
 {
     if (FMeasureOnly) throw EPrinterError("A printer that only measures (a counting pass) keeps no pages");
     if (FPages->Count() == 0) throw EPrinterError("The printer has no pages");
@@ -102,12 +167,19 @@ std::vector<const TRecordedPage*> TQRPrinter::Select(TPageRange Range, int& Firs
     if (Range.First < 1 || Last > PageCount() || Range.First > Last)
         throw EPrinterError("Pages " + std::to_string(Range.First) + " to " + std::to_string(Last) +
                             " are not a range of the printer's pages 1 to " + std::to_string(PageCount()));
+    FirstNumber = Range.First;
+    return Last - Range.First + 1;
+}
+
+std::vector<const TRecordedPage*> TQRPrinter::Select(TPageRange Range, int& FirstNumber,
+                                                     std::vector<std::shared_ptr<const TRecordedPage>>& Hold) const
+{
+    const int Count = SelectedCount(Range, FirstNumber);
     std::vector<const TRecordedPage*> Pages;
-    for (int N = Range.First; N <= Last; ++N) {
+    for (int N = FirstNumber; N < FirstNumber + Count; ++N) {
         Hold.push_back(FPages->Get(N));
         Pages.push_back(Hold.back().get());
     }
-    FirstNumber = Range.First;
     return Pages;
 }
 
@@ -136,12 +208,15 @@ std::vector<std::string> TQRPrinter::ExportSvg(const std::string& Target, TPageR
 
 void TQRPrinter::ExportPdf(TOutputFiles& Files, const std::string& FileName, TPageRange Range) const
 {
+    // Checks the range, holding no page.
     int First = 1;
-    std::vector<std::shared_ptr<const TRecordedPage>> Hold;
-    const auto Pages = Select(Range, First, Hold);
+    const int Count = SelectedCount(Range, First);
+    TPageSource Source;
+    Source.Count = static_cast<size_t>(Count);
+    Source.Get = [this, First](size_t I) { return FPages->Get(First + static_cast<int>(I)); };
     TPdfOptions Options;
     Options.Title = FTitle;
-    vela::ExportPdf(Pages, Files, FileName, Options);
+    vela::ExportPdf(Source, Files, FileName, Options);
 }
 
 std::vector<std::string> TQRPrinter::ExportPng(TOutputFiles& Files, const std::string& Target, int Dpi,

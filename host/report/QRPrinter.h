@@ -1,6 +1,9 @@
 // The report printer: records the pages of a report at a resolution and writes them out.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <deque>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -32,7 +35,8 @@ struct TQRPrintJob {
 
 // Where a printer keeps its recorded pages, numbered from 1. Readers (exports, the preview) take a
 // page through Get and hold it while they use it, so that a store that keeps pages elsewhere (on
-// disk) can fit behind the same calls; TMemoryPageStore keeps them in memory.
+// disk) fits behind the same calls: TMemoryPageStore keeps them in memory, TSpoolPageStore (a
+// printer's own) the newest in memory and the others in a temporary file.
 class TPageStore {
 public:
     virtual ~TPageStore() = default;
@@ -60,6 +64,45 @@ public:
 
 private:
     std::vector<std::shared_ptr<TRecordedPage>> FPages;
+};
+
+// Keeps the newest pages in memory and the ones before them in a temporary file, in the pages'
+// compact binary form, read back when asked for: a report of any length produces and exports in
+// bounded memory. The file is unlinked as soon as it is made (nothing is left behind, whatever
+// happens to the program) and lives in the folder of temporary files (TMPDIR). A small number of
+// pages read back stay cached, so that a reference from TQRPrinter::Page stays valid while the
+// next few pages are read; readers that walk many pages hold what Get gives them instead.
+class TSpoolPageStore final : public TPageStore {
+public:
+    // Window: the pages kept in memory (at least 2).
+    explicit TSpoolPageStore(int Window = DefaultWindow);
+    ~TSpoolPageStore() override;
+    TSpoolPageStore(const TSpoolPageStore&) = delete;
+    TSpoolPageStore& operator=(const TSpoolPageStore&) = delete;
+
+    static constexpr int DefaultWindow = 64;
+
+    int Count() const override { return static_cast<int>(FSpooled.size() + FRecent.size()); }
+    std::shared_ptr<const TRecordedPage> Get(int Number) const override;
+    TRecordedPage& Add(std::unique_ptr<TRecordedPage> Page) override;
+    void Clear() override;
+    // The pages in the file so far.
+    int SpooledCount() const { return static_cast<int>(FSpooled.size()); }
+
+private:
+    struct TSpooled {
+        uint64_t Offset;
+        uint32_t Length;
+    };
+    void SpoolOldest();
+
+    int FWindow;
+    std::FILE* FFile = nullptr;
+    uint64_t FEnd = 0;
+    std::shared_ptr<TPageStyles> FStyles;  // the table the spooled pages were recorded with
+    std::vector<TSpooled> FSpooled;        // pages 1 to SpooledCount
+    std::deque<std::shared_ptr<TRecordedPage>> FRecent;
+    mutable std::deque<std::pair<int, std::shared_ptr<const TRecordedPage>>> FRead;  // newest first
 };
 
 // Produces pages at a resolution in dots per inch (600 unless set). Page sizes are in report
@@ -95,8 +138,8 @@ public:
     // Starts recording a new page of the paper size; Canvas() draws on it from now on.
     void NewPage();
     int PageCount() const { return FMeasureOnly ? FCounted : FPages->Count(); }
-    // Page Number (1 to PageCount), valid while the printer keeps its pages in memory (the
-    // default); readers that may meet another store take pages through Pages().Get.
+    // Page Number (1 to PageCount). A page read back from the spool file stays valid while the
+    // next few pages are read; readers that walk many pages take them through Pages().Get.
     const TRecordedPage& Page(int Number) const;
     // The store of the pages.
     const TPageStore& Pages() const { return *FPages; }
@@ -139,6 +182,8 @@ public:
 
 private:
     int ToPixels(long double V) const;
+    // The number of pages of Range, checked; the first one's number in FirstNumber.
+    int SelectedCount(TPageRange Range, int& FirstNumber) const;
     // The pages of Range (held in Hold while they are used); the first one's number in FirstNumber.
     std::vector<const TRecordedPage*> Select(TPageRange Range, int& FirstNumber,
                                              std::vector<std::shared_ptr<const TRecordedPage>>& Hold) const;
@@ -148,7 +193,7 @@ private:
     long double FPaperLength = 2970;
     std::string FTitle;
     std::shared_ptr<TPageStyles> FStyles;
-    std::unique_ptr<TPageStore> FPages = std::make_unique<TMemoryPageStore>();
+    std::unique_ptr<TPageStore> FPages = std::make_unique<TSpoolPageStore>();
     bool FMeasureOnly = false;
     int FCounted = 0;  // pages of a printer that only measures
     std::unique_ptr<TCanvas> FCanvas;

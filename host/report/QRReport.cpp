@@ -701,6 +701,7 @@ void TCustomQuickRep::Prepare()
         Printer->SetTitle(FReportTitle);
         Printer->SetMeasureOnly(FProductionKind == pkCount);
         FQRPrinter = std::move(Printer);
+        ++FPrinterSerial;
         FPageNumber = 0;
         FRecordNumber = 0;
         FFunctionEvaluators.clear();
@@ -745,10 +746,10 @@ int TCustomQuickRep::CountPages()
 {
     if (FState != qrIdle) return 0;
     FProductionKind = pkCount;
-    const TQRPrinter* Before = FQRPrinter.get();
+    const uint64_t Before = FPrinterSerial;
     Prepare();  // puts the kind back when done
     FProductionKind = pkPages;
-    const bool Produced = FQRPrinter && FQRPrinter.get() != Before;
+    const bool Produced = FQRPrinter && FPrinterSerial != Before;
     const int Count = Produced && !FCancelled ? FPageNumber : 0;
     if (Produced) SetQRPrinter(nullptr);
     if (Count > 0) FCountedPages = Count;
@@ -769,17 +770,19 @@ void TCustomQuickRep::PreviewWith(const std::function<void()>& Produce)
         Live(*this, Produce);
         return;
     }
-    const TQRPrinter* Before = FQRPrinter.get();
+    // Whether Produce made a new printer: told by its serial number, as a new printer may take
+    // the place in memory of one freed meanwhile (a counting pass's).
+    const uint64_t Before = FPrinterSerial;
     Produce();
-    if (FQRPrinter && FQRPrinter.get() != Before && !FCancelled) QRPreviewHandler()(*this);
+    if (FQRPrinter && FPrinterSerial != Before && !FCancelled) QRPreviewHandler()(*this);
 }
 
 void TCustomQuickRep::Print()
 {
     if (FState != qrIdle) return;
-    const TQRPrinter* Before = FQRPrinter.get();
+    const uint64_t Before = FPrinterSerial;
     Prepare();
-    if (!FQRPrinter || FQRPrinter.get() == Before || FCancelled) return;
+    if (!FQRPrinter || FPrinterSerial == Before || FCancelled) return;
     if (const std::optional<TQRPrintJob> Job = PrintJob()) FQRPrinter->Print(*Job);
 }
 

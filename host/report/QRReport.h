@@ -327,6 +327,7 @@ private:
     int FPageNumber = 0;
     int64_t FRecordNumber = 0;
     std::unique_ptr<TQRPrinter> FQRPrinter;
+    uint64_t FPrinterSerial = 0;  // counts the printers Prepare made
     TDateTime FProductionTime = 0;
     TDateTime FFixedTime = 0;
     int FFunctionDepth = 0;

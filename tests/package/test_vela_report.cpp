@@ -124,6 +124,8 @@ TEST_F(VelaReport, TheCountDrawsNothingButPrintsEveryRecord)
         EXPECT_EQ(Seen[I + 45], (TSeen{false, false, true, Seen[I].Text})) << "record " << I + 1;
     }
     EXPECT_EQ(Report->ProductionKind(), pkPages);
+}
+
 // A counting pass cancelled (here by the idle handler, as a preview's Cancel does) counts
 // nothing, shows nothing and leaves the report idle; the next Preview counts again. The idle
 // handler sees the counting pass named as such, then the production of the pages.

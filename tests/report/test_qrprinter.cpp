@@ -141,3 +141,82 @@ TEST(QRPrinter, ExportsAllPagesOrARange)
 }
 
 }  // namespace
+
+namespace {
+
+// Pages past the store's window go to its temporary file and come back the same, however they
+// are read: through the store, through Page, or by an export that takes one page at a time.
+TEST(SpoolPageStore, PagesBeyondTheWindowComeBackIdentical)
+{
+    TSpoolPageStore Store(4);
+    auto Styles = std::make_shared<TPageStyles>();
+    TCanvas C;
+    std::vector<std::string> Expected;
+    for (int N = 1; N <= 20; ++N) {
+        TRecordedPage& Page = Store.Add(std::make_unique<TRecordedPage>(800, 1100, 96, Styles));
+        C.SetPage(&Page);
+        C.Font().SetName(N % 2 ? "Arial" : "Times New Roman");
+        C.Font().SetStyle(N % 3 ? TFontStyles{} : TFontStyles{fsBold});
+        C.Brush().SetColor(static_cast<TColor>(N * 0x010203));
+        C.FillRect(Rect(10, 10 + N, 200, 40 + N));
+        C.Pen().SetWidth(N % 4);
+        C.MoveTo(10, 100);
+        C.LineTo(700, 100 + N);
+        C.TextRect(Rect(10, 200, 150, 230), 10, 200, "Page " + std::to_string(N) + " — Zoë");
+        if (N == 7) C.TextOut(10, 300, std::string(5000, 'x'));  // a long text
+        Expected.push_back(Page.OpsText(N));
+    }
+    EXPECT_EQ(Store.Count(), 20);
+    EXPECT_EQ(Store.SpooledCount(), 16);
+    for (int N = 20; N >= 1; --N) {  // backwards too: each read seeks
+        const auto Page = Store.Get(N);
+        ASSERT_TRUE(Page) << N;
+        EXPECT_EQ(Page->OpsText(N), Expected[static_cast<size_t>(N - 1)]) << "page " << N;
+        EXPECT_EQ(Page->Width(), 800);
+        EXPECT_EQ(&Page->Styles(), Styles.get());
+    }
+    EXPECT_EQ(Store.Get(0), nullptr);
+    EXPECT_EQ(Store.Get(21), nullptr);
+    Store.Clear();
+    EXPECT_EQ(Store.Count(), 0);
+}
+
+TEST(SpoolPageStore, ADamagedStoredPageIsAnError)
+{
+    TRecordedPage Page(100, 100, 96);
+    std::string Data = Page.Save();
+    EXPECT_EQ(TRecordedPage::Load(Data, nullptr)->OpsText(1), Page.OpsText(1));
+    for (std::string Bad : {std::string(), std::string("abc"), Data.substr(0, Data.size() / 2),
+                            std::string(Data).replace(5, 3, "\xFF\xFF\xFF")})
+        EXPECT_THROW(TRecordedPage::Load(Bad, nullptr), EInvalidGraphicOperation) << Bad.size();
+}
+
+// A printer of more pages than its store keeps in memory exports them all, the PDF taking them
+// one at a time.
+TEST(SpoolPageStore, APrinterExportsMorePagesThanItsWindow)
+{
+    TTempDir Dir("spool-export");
+    TQRPrinter P;
+    P.SetResolution(96);
+    const int Pages = TSpoolPageStore::DefaultWindow * 2 + 5;
+    for (int N = 1; N <= Pages; ++N) {
+        P.NewPage();
+        P.Canvas()->Font().SetName("Arial");
+        P.Canvas()->TextOut(50, 50, "Page " + std::to_string(N));
+    }
+    ASSERT_EQ(P.PageCount(), Pages);
+    EXPECT_NE(P.Page(1).OpsText(1).find("\"Page 1\""), std::string::npos);
+    std::ostringstream Ops;
+    P.ExportOps(Ops);
+    EXPECT_NE(Ops.str().find("\"Page " + std::to_string(Pages) + "\""), std::string::npos);
+    P.ExportPdf(Dir / "all.pdf");
+    if (HaveTool("pdftotext")) {
+        int Status = 0;
+        const std::string Text = RunTool("pdftotext -raw '" + (Dir / "all.pdf") + "' -", Status);
+        std::string Want;
+        for (int N = 1; N <= Pages; ++N) Want += "Page " + std::to_string(N) + "\n\f";
+        EXPECT_EQ(Text, Want);
+    }
+}
+
+}  // namespace
