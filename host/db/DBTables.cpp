@@ -106,6 +106,8 @@ void DefineDatabaseAlias(const std::string& Name, const std::string& Uri)
     Aliases().push_back(TAlias{Name, Uri, {}});
 }
 
+std::string MaskUriPassword(const std::string& Uri) { return dbdriver::MaskPassword(Uri); }
+
 void RemoveDatabaseAlias(const std::string& Name)
 {
     auto& List = Aliases();

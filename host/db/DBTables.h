@@ -33,6 +33,8 @@ class TCursor;
 // EDatabaseError for an empty name or a URI of another kind (the message shows the URI with its
 // password masked).
 void DefineDatabaseAlias(const std::string& Name, const std::string& Uri);
+// A URI with its password shown as "***" (postgresql://user:***@host/db); other texts unchanged.
+std::string MaskUriPassword(const std::string& Uri);
 // Forgets an alias defined by DefineDatabaseAlias; nothing when there is none.
 void RemoveDatabaseAlias(const std::string& Name);
 // The aliases defined outside forms, (name, URI) in the order they were defined.

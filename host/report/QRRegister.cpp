@@ -11,7 +11,7 @@ void RegisterReportClasses()
     RegisterClasses({&TQuickRep::StaticClass(), &TQRBand::StaticClass(), &TQRChildBand::StaticClass(),
                      &TQRGroup::StaticClass(), &TQRLabel::StaticClass(), &TQRDBText::StaticClass(),
                      &TQRExpr::StaticClass(), &TQRSysData::StaticClass(), &TQRShape::StaticClass(),
-                     &TTable::StaticClass()});
+                     &TTable::StaticClass(), &TQuery::StaticClass(), &TDatabase::StaticClass()});
 }
 
 }  // namespace vela
