@@ -169,7 +169,7 @@ std::unique_ptr<TComponent> ReadReportForm(const std::string& FileName, const st
     Options.FallbackRootClass = &TFormContainer::StaticClass();
     Options.IgnoreUnboundEvents = true;
     Options.Warning = Warning;
-    Options.BeforeLoaded = [&Folder, &Params, &FileName](TComponent& Root) {
+    Options.BeforeLoaded = [&Folder, &Params](TComponent& Root) {
         auto Point = [&Folder](TComponent* C) {
             if (auto* Table = dynamic_cast<TTable*>(C);
                 Table && !fs::path(Table->TableName()).is_absolute() && !Table->UsesAlias())

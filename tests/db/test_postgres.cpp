@@ -327,6 +327,20 @@ TEST_F(PostgresTest, TheDemonstrationReportRendersTheSameFromTheServer)
     EXPECT_GT(File.size(), 1000u);
     EXPECT_EQ(File, Server);
 
+    // A query with a parameter from the command line, over the file and over the server.
+    const std::string Staff =
+        "'" + std::string(VELA_SOURCE_DIR) + "/tests/db/forms/staff-by-salary.dfm' --param least=55000";
+    ASSERT_EQ(RunRender(Staff + " --db 'Staff=sqlite:" + (Dir / "EMPLOYEE.DB").string() + "' --ops '" +
+                            (Dir / "staff-file.ops").string() + "'",
+                        Err),
+              0)
+        << Err;
+    ASSERT_EQ(
+        RunRender(Staff + " --db 'Staff=" + ServerUri() + "' --ops '" + (Dir / "staff-server.ops").string() + "'", Err),
+        0)
+        << Err;
+    EXPECT_EQ(ReadText(Dir / "staff-file.ops"), ReadText(Dir / "staff-server.ops"));
+
     // A parameter no query has, and an unreachable server: exit 1, a message, nothing written.
     EXPECT_EQ(RunRender("'" + (Dir / "alias.dfm").string() + "' --db 'Employees=" + ServerUri() +
                             "' --param dept=1 --ops '" + (Dir / "none.ops").string() + "'",
