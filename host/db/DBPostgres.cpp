@@ -177,6 +177,7 @@ private:
     TResult FBatch;
     int FRow = 0;
     bool FLastBatch = false;
+    bool FFirstBatch = false;  // the batch held is the result's first
     std::string FReadError;
 };
 
@@ -491,6 +492,7 @@ void TPgCursor::Open()
     FName = FConnection->NewCursorName();
     Declare();
     Fetch();
+    FFirstBatch = true;
     const PGresult* R = FBatch.get();
     for (int I = 0; I < PQnfields(R); ++I) {
         const Oid Type = PQftype(R, I);
@@ -514,6 +516,11 @@ void TPgCursor::Open()
 
 void TPgCursor::First()
 {
+    // Still in the first batch: it is walked again from its start, without asking the server.
+    if (FFirstBatch && FDeclared && FReadError.empty()) {
+        FRow = 0;
+        return;
+    }
     FReadError.clear();
     CloseCursor();
     try {
@@ -522,6 +529,7 @@ void TPgCursor::First()
     } catch (const EDatabaseError& E) {
         ReadFailed(E.Message());
     }
+    FFirstBatch = true;
 }
 
 void TPgCursor::ReadFailed(const std::string& Message)
@@ -536,6 +544,7 @@ bool TPgCursor::Next(std::vector<Variant>& Values)
     if (!FBatch) return false;
     if (FRow >= PQntuples(FBatch.get())) {
         if (FLastBatch) return false;
+        FFirstBatch = false;
         try {
             Fetch();
         } catch (const EDatabaseError& E) {
@@ -616,9 +625,12 @@ std::shared_ptr<TConnection> ConnectPostgres(const std::vector<std::pair<std::st
     Values.push_back(nullptr);
     C->Conn = PQconnectdbParams(Keys.data(), Values.data(), 1);
     if (!C->Alive()) throw EDatabaseError("Cannot connect to the server: " + C->ErrorOf(nullptr));
-    // Texts of dates and amounts in the forms the driver reads.
-    C->Exec("SET DateStyle = ISO; SET lc_monetary = 'C'; SET IntervalStyle = iso_8601; SET extra_float_digits = 1",
-            nullptr, "Cannot set up the session");
+    // Texts of dates and amounts in the forms the driver reads; plans made for reading every row
+    // of a cursor (a report does), not its first rows only.
+    C->Exec(
+        "SET DateStyle = ISO; SET lc_monetary = 'C'; SET IntervalStyle = iso_8601; SET extra_float_digits = 1; SET "
+        "cursor_tuple_fraction = 1.0",
+        nullptr, "Cannot set up the session");
     return C;
 }
 

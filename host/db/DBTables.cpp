@@ -614,7 +614,7 @@ const TClassInfo& TQuery::StaticClass()
                                        .Creatable()
                                        .Str("DatabaseName", &TQuery::DatabaseName, &TQuery::SetDatabaseName)
                                        .StringList("SQL", &TQuery::SQL, &TQuery::SetSQL)
-                                       .Collection("Params", &TQuery::Params)
+                                       .Collection("Params", &TQuery::Params, &TParam::StaticClass)
                                        .Bool("Active", &TQuery::Active, &TQuery::SetActive);
     return Info;
 }
