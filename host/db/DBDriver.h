@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "DB.h"
@@ -83,9 +84,13 @@ public:
     virtual int64_t RecordCount() = 0;
     // What the cursor reads, for messages: "table EMPLOYEE of 'x.db'", "the query".
     virtual std::string Describe() const = 0;
+    // The table a table's cursor reads, as the database spells it; empty for a query.
+    const std::string& TableName() const { return FTableName; }
+    void SetTableName(std::string Name) { FTableName = std::move(Name); }
 
 protected:
     std::vector<TColumn> FColumns;
+    std::string FTableName;
 };
 
 // A connection to one database, shared by the data sets that use it. Table and index names match

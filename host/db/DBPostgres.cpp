@@ -419,6 +419,7 @@ std::unique_ptr<TCursor> TPgConnection::OpenTable(const std::string& Name, const
         std::make_unique<TPgCursor>(shared_from_this(), "table " + Table.Name, Sql, "SELECT count(*) FROM " + From,
                                     std::vector<TBoundParam>(), std::vector<std::string>(), Warning);
     Cursor->Open();
+    Cursor->SetTableName(Table.Name);
     return Cursor;
 }
 

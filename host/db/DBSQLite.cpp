@@ -319,6 +319,7 @@ std::unique_ptr<TCursor> TSQLiteConnection::OpenTable(const std::string& Name, c
                                                   std::vector<TBoundParam>(), std::vector<std::string>());
     Cursor->Prepare(Sql, false);
     Cursor->SetColumns(std::move(Columns));
+    Cursor->SetTableName(Table);
     return Cursor;
 }
 

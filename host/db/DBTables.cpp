@@ -450,8 +450,7 @@ void TTable::InternalOpen()
         if (!Name().empty() && E.Message().rfind(Name() + ": ", 0) == 0) throw;
         DatabaseError(E.Message());
     }
-    FPhysicalTable = FCursor->Describe().substr(6);  // "table NAME ..."
-    FPhysicalTable = FPhysicalTable.substr(0, FPhysicalTable.find(" of '"));
+    FPhysicalTable = FCursor->TableName();
     AddCursorFields();
 }
 
