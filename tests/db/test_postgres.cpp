@@ -50,7 +50,7 @@ protected:
         setenv("PGPASSWORD", Env("VELA_TEST_PG_PASSWORD").c_str(), 1);
         // Fixtures of the driver's own: made once per run of the program.
         Exec(
-            "DROP TABLE IF EXISTS dept, types, mixed, \"Mixed\" CASCADE;"
+            "SET client_min_messages = warning; DROP TABLE IF EXISTS dept, types, mixed, \"Mixed\" CASCADE;"
             "CREATE TABLE dept (id int PRIMARY KEY, name text);"
             "INSERT INTO dept VALUES (1, 'Sales'), (2, 'Works');"
             "CREATE TABLE types (k int PRIMARY KEY, i2 int2, i4 int4, i8 int8, nu numeric(12,3), mo money,"
@@ -286,6 +286,55 @@ TEST_F(PostgresTest, FailuresNameTheDataSetAndCarryTheServersMessage)
     } catch (const EDatabaseError& E) {
         EXPECT_EQ(E.Message(), "Table1: Field 'Salry' not found");
     }
+}
+
+TEST_F(PostgresTest, ADatabaseComponentConnectsByItsParams)
+{
+    TComponent Form(nullptr);
+    auto* Db = new TDatabase(&Form);
+    Db->SetName("Db");
+    Db->SetDatabaseName("Server");
+    Db->SetDriverName("postgresql");
+    const std::string Wrong = "wrong-" + std::to_string(::getpid());
+    const std::vector<std::string> Params = {"HOST=" + Env("VELA_TEST_PG_HOST"), "port=" + Env("VELA_TEST_PG_PORT"),
+                                             "DATABASE=" + Env("VELA_TEST_PG_DATABASE"),
+                                             "USER=" + Env("VELA_TEST_PG_USER"), "SSLMODE=disable"};
+    auto* T = new TTable(&Form);
+    T->SetName("Table1");
+    T->SetDatabaseName("server");
+    T->SetTableName("Employee");
+    T->SetIndexName("byname");
+
+    // PGPASSWORD is not looked at when PASSWORD is given: a wrong one is refused, and not shown.
+    std::vector<std::string> WithWrong = Params;
+    WithWrong.push_back("PASSWORD=" + Wrong);
+    Db->SetParams(WithWrong);
+    const std::string Message = OpenError(*T);
+    EXPECT_NE(Message.find("Table1: Database 'server': Db: Cannot connect to the server:"), std::string::npos)
+        << Message;
+    EXPECT_NE(Message.find("password authentication failed"), std::string::npos) << Message;
+    EXPECT_EQ(Message.find(Wrong), std::string::npos) << Message;
+    EXPECT_FALSE(Db->Connected());
+
+    std::vector<std::string> WithRight = Params;
+    WithRight.push_back("PASSWORD=" + Env("VELA_TEST_PG_PASSWORD"));
+    Db->SetParams(WithRight);
+    T->Open();
+    EXPECT_TRUE(Db->Connected());
+    EXPECT_EQ(T->RecordCount(), 42);
+    EXPECT_EQ(T->FieldByName("lastname")->DataType(), ftString);
+    EXPECT_EQ(T->FieldByName("Salary")->DataType(), ftCurrency);
+    EXPECT_EQ(T->FieldByName("HireDate")->DataType(), ftDate);
+    // The table and a query share the connection; disconnecting closes both.
+    auto* Q = new TQuery(&Form);
+    Q->SetDatabaseName("Server");
+    Q->SetSQLText("SELECT count(*) AS n FROM \"EMPLOYEE\"");
+    Q->Open();
+    EXPECT_EQ(Q->FieldByName("n")->AsInteger(), 42);
+    EXPECT_THROW(Db->SetParams(Params), EDatabaseError);
+    Db->SetConnected(false);
+    EXPECT_FALSE(T->Active());
+    EXPECT_FALSE(Q->Active());
 }
 
 // Runs vela-render; its standard error in Err.
