@@ -2,9 +2,10 @@
 // rows of a table or a query, for SQLite (DBSQLite.cpp) and PostgreSQL (DBPostgres.cpp). Internal
 // to the data-access library: not installed, and the only header that knows of the drivers.
 //
-// The data sets own the field typing and the value reading: a driver names each column's type in
-// the words of a declared type (or a PostgreSQL type, FieldTypeOfPostgres) and hands each stored
-// value to ReadStoredValue, so every driver gives the same Value, AsString and DisplayText.
+// The rules of field types and values are shared: a driver gives each column a field type (SQLite
+// from its declared type, FieldTypeOfDeclared; PostgreSQL from its type in DBPostgres.cpp) and
+// reads each stored value through ReadStoredInteger, ReadStoredReal or ReadStoredText, so every
+// driver gives the same Value, AsString and DisplayText for the same data.
 //
 // Errors: a driver raises EDatabaseError with a message that does not name the data set (the data
 // set puts its name in front) and never holds a password.
