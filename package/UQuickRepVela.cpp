@@ -23,7 +23,11 @@ void TQuickRepVela::SetAutoCalcMaxPage(bool Value)
 void TQuickRepVela::CalcMaxPage()
 {
     if (State() != qrIdle) return;
-    TQuickRep::Prepare();
+    {
+        // The count only measures: nothing is drawn and no page kept.
+        TQRCountingPass Count(*this);
+        TQuickRep::Prepare();
+    }
     FMaxPage = PageNumber();
     SetQRPrinter(nullptr);
 }

@@ -9,7 +9,8 @@ packages=(
   libpq-dev postgresql
   fonts-liberation fonts-dejavu-core fontconfig
   libgtest-dev googletest libbenchmark-dev
-  poppler-utils librsvg2-bin valgrind
+  poppler-utils qpdf librsvg2-bin valgrind
+  libharfbuzz-dev libdeflate-dev
   clang llvm libclang-rt-dev
 )
 

@@ -54,9 +54,15 @@ public:
     long double PaperLength() const { return FPaperLength; }
     void SetPaperSize(long double Width, long double Length);
 
+    // A printer that only measures (the printer of a counting pass): it counts its pages and its
+    // canvas measures text at the printer's resolution as usual, but what is drawn is dropped
+    // and no page is kept, so Page raises EPrinterError. Set before the first page.
+    bool MeasureOnly() const { return FMeasureOnly; }
+    void SetMeasureOnly(bool Value);
+
     // Starts recording a new page of the paper size; Canvas() draws on it from now on.
     void NewPage();
-    int PageCount() const { return static_cast<int>(FPages.size()); }
+    int PageCount() const { return FMeasureOnly ? FCounted : static_cast<int>(FPages.size()); }
     // Page Number (1 to PageCount).
     const TRecordedPage& Page(int Number) const;
     // The canvas of the page being recorded. EPrinterError before the first NewPage.
@@ -107,6 +113,8 @@ private:
     std::string FTitle;
     std::shared_ptr<TPageStyles> FStyles;
     std::vector<std::unique_ptr<TRecordedPage>> FPages;
+    bool FMeasureOnly = false;
+    int FCounted = 0;  // pages of a printer that only measures
     std::unique_ptr<TCanvas> FCanvas;
 };
 

@@ -644,8 +644,13 @@ void TCustomQuickRep::Prepare()
     TDataSet* DS = FDataSet;
     bool OpenedHere = false;
     std::vector<TQRPrintable*> Prepared;
+    std::vector<TQRCustomBand*> Producing;
     auto Finish = [&]() {
-        for (TQRPrintable* Printable : Prepared) Printable->Unprepare();
+        for (TQRPrintable* Printable : Prepared) {
+            Printable->Unprepare();
+            Printable->SetProducingReport(nullptr);
+        }
+        for (TQRCustomBand* B : Producing) B->SetProducingReport(nullptr);
         if (OpenedHere) DS->Close();
         FState = qrIdle;
     };
@@ -661,6 +666,7 @@ void TCustomQuickRep::Prepare()
         Printer->SetResolution(FResolution);
         Printer->SetPaperSize(FPage.PageWidth(), FPage.PageLength());
         Printer->SetTitle(FReportTitle);
+        Printer->SetMeasureOnly(FCounting);
         FQRPrinter = std::move(Printer);
         FPageNumber = 0;
         FRecordNumber = 0;
@@ -675,8 +681,11 @@ void TCustomQuickRep::Prepare()
         for (TQRCustomBand* B : Bands()) {
             if (!B->Size().Assigned()) B->Size().SetFromBounds(B->BoundsRect());
             if (auto* G = dynamic_cast<TQRGroup*>(B)) G->PrepareGroup();
+            B->SetProducingReport(this);
+            Producing.push_back(B);
             for (TQRPrintable* Printable : B->Printables()) {
                 if (!Printable->Size().Assigned()) Printable->Size().SetFromBounds(Printable->BoundsRect());
+                Printable->SetProducingReport(this);
                 Printable->Prepare();
                 Prepared.push_back(Printable);
             }

@@ -231,6 +231,11 @@ public:
     // the pages there are. Nothing when there are no pages or the range starts past them.
     std::optional<TQRPrintJob> PrintJob(const TPageRange* Pages = nullptr) const;
 
+    // Whether the productions started now are counting passes: their printer only measures
+    // (TQRPrinter::MeasureOnly), while every band, printable and event runs as in any other
+    // production. Set for the time of a count by TQRCountingPass.
+    bool Counting() const { return FCounting; }
+
     // The number of the page being produced (after a production: the number of pages).
     int PageNumber() const { return FPageNumber; }
     // The record number of the data loop (see above).
@@ -279,11 +284,30 @@ private:
     int FPageNumber = 0;
     int64_t FRecordNumber = 0;
     std::unique_ptr<TQRPrinter> FQRPrinter;
+    bool FCounting = false;
+    friend class TQRCountingPass;
     TDateTime FProductionTime = 0;
     TDateTime FFixedTime = 0;
     int FFunctionDepth = 0;
     std::set<std::pair<const TComponent*, std::string>> FWarned;
     std::vector<std::unique_ptr<TQREvaluator>> FFunctionEvaluators;
+};
+
+// Makes a report's productions counting passes for its lifetime (a report that counts its pages
+// before it prints them: the count draws nothing and keeps no page).
+class TQRCountingPass {
+public:
+    explicit TQRCountingPass(TCustomQuickRep& Report) : FReport(Report), FWas(Report.FCounting)
+    {
+        Report.FCounting = true;
+    }
+    ~TQRCountingPass() { FReport.FCounting = FWas; }
+    TQRCountingPass(const TQRCountingPass&) = delete;
+    TQRCountingPass& operator=(const TQRCountingPass&) = delete;
+
+private:
+    TCustomQuickRep& FReport;
+    bool FWas;
 };
 
 class TQuickRep : public TCustomQuickRep {

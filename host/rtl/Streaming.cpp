@@ -28,25 +28,6 @@ struct TToken {
     std::vector<uint8_t> Bytes;
 };
 
-void AppendUtf8(std::string& S, uint32_t Code)
-{
-    if (Code < 0x80) {
-        S += static_cast<char>(Code);
-    } else if (Code < 0x800) {
-        S += static_cast<char>(0xC0 | (Code >> 6));
-        S += static_cast<char>(0x80 | (Code & 0x3F));
-    } else if (Code < 0x10000) {
-        S += static_cast<char>(0xE0 | (Code >> 12));
-        S += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-        S += static_cast<char>(0x80 | (Code & 0x3F));
-    } else {
-        S += static_cast<char>(0xF0 | (Code >> 18));
-        S += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
-        S += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-        S += static_cast<char>(0x80 | (Code & 0x3F));
-    }
-}
-
 std::string Quote(const std::string& S)
 {
     std::string Shown = S.size() > 40 ? S.substr(0, 40) + "..." : S;
