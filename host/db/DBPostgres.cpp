@@ -595,12 +595,10 @@ int64_t TPgCursor::RecordCount()
 std::shared_ptr<TConnection> ConnectPostgres(const std::vector<std::pair<std::string, std::string>>& Keywords)
 {
     auto C = std::make_shared<TPgConnection>();
-    std::vector<std::pair<std::string, std::string>> All = Keywords;
-    auto Has = [&All](const char* Key) {
-        for (const auto& [K, V] : All)
-            if (K == Key) return true;
-        return false;
-    };
+    // Defaults first, so that the caller's keywords and URI override them (libpq lets a later
+    // value win); the client encoding last, since the driver reads UTF-8.
+    std::vector<std::pair<std::string, std::string>> All = {{"connect_timeout", "10"}, {"application_name", "vela"}};
+    All.insert(All.end(), Keywords.begin(), Keywords.end());
     for (const auto& [K, V] : All) {
         if (K == "password") C->Secrets.push_back(V);
         if (K == "dbname" && (V.rfind("postgresql://", 0) == 0 || V.rfind("postgres://", 0) == 0)) {
@@ -614,9 +612,7 @@ std::shared_ptr<TConnection> ConnectPostgres(const std::vector<std::pair<std::st
             PQfreemem(Error);
         }
     }
-    if (!Has("connect_timeout")) All.emplace_back("connect_timeout", "10");
     All.emplace_back("client_encoding", "UTF8");
-    if (!Has("application_name")) All.emplace_back("application_name", "vela");
     std::vector<const char*> Keys, Values;
     for (const auto& [K, V] : All) {
         Keys.push_back(K.c_str());

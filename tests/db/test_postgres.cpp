@@ -132,6 +132,22 @@ TEST_F(PostgresTest, AJoinWithABoundParameter)
     EXPECT_TRUE(Q.IsEmpty());
 }
 
+TEST_F(PostgresTest, TheUriOverridesTheDriversDefaultsButNotItsEncoding)
+{
+    DefineDatabaseAlias("Named", ServerUri() + "?application_name=staff-report&client_encoding=LATIN1");
+    TQuery Q(nullptr);
+    Q.SetDatabaseName("Named");
+    Q.SetSQLText(
+        "SELECT current_setting('application_name') AS app, current_setting('client_encoding') AS enc, "
+        "'ë' AS word");
+    Q.Open();
+    EXPECT_EQ(Q.FieldByName("app")->AsString(), "staff-report");
+    EXPECT_EQ(Q.FieldByName("enc")->AsString(), "UTF8");
+    EXPECT_EQ(Q.FieldByName("word")->AsString(), "ë");
+    Q.Close();
+    RemoveDatabaseAlias("Named");
+}
+
 TEST_F(PostgresTest, EveryTypeReadsBySQLitesRules)
 {
     std::vector<std::string> Warnings;
