@@ -6,6 +6,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev
   libsqlite3-dev sqlite3
+  libpq-dev postgresql
   fonts-liberation fonts-dejavu-core fontconfig
   libgtest-dev googletest libbenchmark-dev
   poppler-utils qpdf librsvg2-bin valgrind

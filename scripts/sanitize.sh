@@ -10,5 +10,6 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_
   -DCMAKE_C_FLAGS_SANITIZE="-O1 -g" -DVELA_SANITIZE=ON -DVELA_FUZZ=ON -DVELA_BUILD_BENCH=OFF \
   -DVELA_WERROR=${VELA_WERROR:-OFF} >/dev/null
 cmake --build "$build" -j "${VELA_JOBS:-2}"
-source scripts/sanitizer-env.sh
-ctest --test-dir "$build" --output-on-failure -j 2
+# The private PostgreSQL server runs without the sanitizers' settings; the tests with them.
+./scripts/with-postgres.sh "$build" bash -c \
+  'source scripts/sanitizer-env.sh && exec ctest --test-dir "$1" --output-on-failure -j 2' _ "$build"

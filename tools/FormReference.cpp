@@ -166,7 +166,7 @@ private:
             const TClassInfo* C = Todo.back();
             Todo.pop_back();
             for (const TPropInfo* P : C->AllProps())
-                if (P->Kind == TPropKind::Object && P->ObjectClass) {
+                if ((P->Kind == TPropKind::Object || P->Kind == TPropKind::Collection) && P->ObjectClass) {
                     const TClassInfo* N = &P->ObjectClass();
                     if (Seen.insert(N).second) {
                         Nested.push_back(N);
@@ -200,6 +200,8 @@ private:
                     T.UsedBy.push_back(User);
                 } else if (P.Kind == TPropKind::Object && P.ObjectClass) {
                     HeldBy[&P.ObjectClass()].push_back(User);
+                } else if (P.Kind == TPropKind::Collection && P.ObjectClass) {
+                    HeldBy[&P.ObjectClass()].push_back("the items of " + User);
                 }
             }
         for (const auto& [Name, Type] : Types) Sections.insert(Name);
@@ -253,7 +255,7 @@ private:
         case TPropKind::StringList: return "list of strings";
         case TPropKind::Component: return P.RefClass ? Link(P.RefClass().Name) : "component";
         case TPropKind::Event: return "method";
-        case TPropKind::Collection: return "collection";
+        case TPropKind::Collection: return P.ObjectClass ? "collection of " + Link(P.ObjectClass().Name) : "collection";
         case TPropKind::Binary: return "bytes";
         }
         return "";

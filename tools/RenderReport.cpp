@@ -149,7 +149,8 @@ void PaintTree(TCanvas& Canvas, TControl& Control, TPoint Origin, const TRect& P
 }  // namespace
 
 std::unique_ptr<TComponent> ReadReportForm(const std::string& FileName, const std::string& DataDir,
-                                           const TRenderWarning& Warning)
+                                           const TRenderWarning& Warning,
+                                           const std::vector<std::pair<std::string, std::string>>& Params)
 {
     RegisterRenderClasses();
     {
@@ -168,15 +169,20 @@ std::unique_ptr<TComponent> ReadReportForm(const std::string& FileName, const st
     Options.FallbackRootClass = &TFormContainer::StaticClass();
     Options.IgnoreUnboundEvents = true;
     Options.Warning = Warning;
-    if (!Folder.empty())
-        Options.BeforeLoaded = [&Folder](TComponent& Root) {
-            auto Point = [&Folder](TComponent* C) {
-                if (auto* Table = dynamic_cast<TTable*>(C); Table && !fs::path(Table->TableName()).is_absolute())
-                    Table->SetDatabaseName(Folder);
-            };
+    Options.BeforeLoaded = [&Folder, &Params](TComponent& Root) {
+        auto Point = [&Folder](TComponent* C) {
+            if (auto* Table = dynamic_cast<TTable*>(C);
+                Table && !fs::path(Table->TableName()).is_absolute() && !Table->UsesAlias())
+                Table->SetDatabaseName(Folder);
+        };
+        if (!Folder.empty()) {
             Point(&Root);
             for (int I = 0; I < Root.ComponentCount(); ++I) Point(Root.Components(I));
-        };
+        }
+        for (const auto& [Name, Value] : Params)
+            if (SetQueryParam(Root, Name, Value) == 0)
+                throw ERenderError("no query of the form has a parameter " + Quoted(Name));
+    };
     try {
         return ReadComponentFile(FileName, Options);
     } catch (const EDatabaseError& E) {
@@ -355,10 +361,31 @@ TRenderResult RenderReportFile(const std::string& FormFile, const TRenderOptions
     RegisterRenderClasses();
     CheckOutputs(Options);
     std::string FirstWarning;
-    std::unique_ptr<TComponent> Root = ReadReportForm(FormFile, Options.DataDir, [&](const std::string& W) {
-        if (FirstWarning.empty()) FirstWarning = W;
-        if (Options.Warning) Options.Warning(W);
-    });
+    // The aliases of the render, and the warnings of the data sets, for the time of the call.
+    const auto SavedAliases = DatabaseAliases();
+    struct TRestore {
+        const std::vector<std::pair<std::string, std::string>>& Saved;
+        ~TRestore()
+        {
+            for (const auto& [Name, Uri] : DatabaseAliases()) RemoveDatabaseAlias(Name);
+            for (const auto& [Name, Uri] : Saved) DefineDatabaseAlias(Name, Uri);
+        }
+    } Restore{SavedAliases};
+    for (const auto& [Name, Uri] : Options.Databases) DefineDatabaseAlias(Name, Uri);
+    THandlerScope DataWarnings(TDatabaseWarningEvent([&](TDataSet& DataSet, const std::string& W) {
+                                   const std::string Message =
+                                       (DataSet.Name().empty() ? std::string() : DataSet.Name() + ": ") + W;
+                                   if (FirstWarning.empty()) FirstWarning = Message;
+                                   if (Options.Warning) Options.Warning(Message);
+                               }),
+                               &SetDatabaseWarningHandler, &DatabaseWarningHandler);
+    std::unique_ptr<TComponent> Root = ReadReportForm(
+        FormFile, Options.DataDir,
+        [&](const std::string& W) {
+            if (FirstWarning.empty()) FirstWarning = W;
+            if (Options.Warning) Options.Warning(W);
+        },
+        Options.Params);
     if (Options.Strict && !FirstWarning.empty())
         throw ERenderError(FormFile + ": " + StrictError(FirstWarning).Message());
     TCustomQuickRep* Found = nullptr;

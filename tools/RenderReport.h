@@ -15,6 +15,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Controls.h"
@@ -45,11 +46,14 @@ using TRenderWarning = std::function<void(const std::string& Message)>;
 // Reads a form file for rendering: a root of a class that is not registered is read as a
 // TFormContainer, and an event bound to a method the root does not have is left unassigned;
 // both with a warning. When DataDir is not empty, every table whose TableName is not an absolute
-// path looks for its file in DataDir (its DatabaseName is set to DataDir before a stored Active
-// opens it). Errors as the form reader and the table raise them (EReadError, EDatabaseError),
-// and ERenderError when the file or DataDir does not exist.
+// path and whose DatabaseName names no alias looks for its file in DataDir (its DatabaseName is
+// set to DataDir before a stored Active opens it). Each of Params (name, text) is set in the
+// queries of the form that have it (SetQueryParam) before a stored Active opens them; one that no
+// query has is an ERenderError. Errors as the form reader and the data sets raise them
+// (EReadError, EDatabaseError), and ERenderError when the file or DataDir does not exist.
 std::unique_ptr<TComponent> ReadReportForm(const std::string& FileName, const std::string& DataDir = "",
-                                           const TRenderWarning& Warning = {});
+                                           const TRenderWarning& Warning = {},
+                                           const std::vector<std::pair<std::string, std::string>>& Params = {});
 
 // The report of a form: Root itself when it is a report, else the first report among the
 // components Root owns (in creation order), or the one named Name (case-insensitive).
@@ -77,7 +81,14 @@ std::unique_ptr<TRecordedPage> PaintDesign(TControl& Control);
 struct TRenderOptions {
     std::string ReportName;  // empty: the first report of the form
     std::string DataDir;     // where tables look for their files; empty: as the form says
-    int Dpi = 0;             // the printer's resolution; 0: the report's own (600 unless set)
+    // Database aliases (name, URI: sqlite:PATH or postgresql://...) defined for the time of the
+    // render (DefineDatabaseAlias), before the form is read; they come before a TDatabase of the
+    // same name in the form.
+    std::vector<std::pair<std::string, std::string>> Databases;
+    // Query parameters (name, value as text) set in every query of the form that has them, typed
+    // by each parameter's data type; a parameter that no query has is an error.
+    std::vector<std::pair<std::string, std::string>> Params;
+    int Dpi = 0;  // the printer's resolution; 0: the report's own (600 unless set)
     // Outputs. Each may be "-", standard output (StandardOutput), one of them at a time; a PNG or
     // SVG there is one page.
     std::string PdfFile;  // one PDF of the pages
@@ -119,8 +130,10 @@ void CheckOutputs(const TRenderOptions& Options);
 // table's or exporter's own error).
 TRenderResult RenderReport(TCustomQuickRep& Report, const TRenderOptions& Options);
 
-// All of it for a form file: registers the classes, checks the outputs, reads the form, finds
-// the report and renders it.
+// All of it for a form file: registers the classes, checks the outputs, defines the aliases,
+// reads the form (with the parameters), finds the report and renders it. Warnings of the data
+// sets (DatabaseWarningHandler) go to Options.Warning for the time of the call; the aliases are
+// put back as they were when it returns.
 TRenderResult RenderReportFile(const std::string& FormFile, const TRenderOptions& Options);
 
 }  // namespace vela

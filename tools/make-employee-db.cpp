@@ -1,6 +1,7 @@
 // make-employee-db: writes the sample employee table used by the demonstration program.
 //
 //   make-employee-db [--rows N] [OUTPUT]
+//   make-employee-db [--rows N] --postgresql FILE|-
 //
 // OUTPUT (default ./EMPLOYEE.DB) becomes an SQLite database holding the table EMPLOYEE
 //   EmpNo INTEGER PRIMARY KEY, LastName VARCHAR(20), FirstName VARCHAR(15), PhoneExt VARCHAR(4),
@@ -12,6 +13,11 @@
 //
 // The file is written under a temporary name beside OUTPUT and put in place when complete
 // (TOutputFiles), so a failed run leaves OUTPUT as it was.
+//
+// With --postgresql the same rows go to FILE (or standard output) as a script for psql that makes
+// the table in a PostgreSQL database: "EMPLOYEE" with the same column names, quoted so that they
+// keep their case ("EmpNo" integer PRIMARY KEY, varchar columns, "HireDate" date, "Salary" money)
+// and the index "ByName", the rows loaded by COPY.
 
 #include <sqlite3.h>
 
@@ -139,7 +145,9 @@ std::vector<TRow> MakeRows(long long Count)
     if (!Error.empty()) std::fprintf(stderr, "make-employee-db: %s\n", Error.c_str());
     std::fprintf(Code ? stderr : stdout,
                  "usage: make-employee-db [--rows N] [OUTPUT]\n"
-                 "  writes the sample table EMPLOYEE with index ByName to OUTPUT (default ./EMPLOYEE.DB);\n"
+                 "       make-employee-db [--rows N] --postgresql FILE|-\n"
+                 "  writes the sample table EMPLOYEE with index ByName to OUTPUT (default ./EMPLOYEE.DB),\n"
+                 "  or as a psql script for PostgreSQL to FILE or standard output (-);\n"
                  "  N rows, 0 to %lld (default 42)\n",
                  MaxRows);
     std::exit(Code);
@@ -219,6 +227,28 @@ private:
     sqlite3_stmt* FInsert = nullptr;
 };
 
+// The same table as a psql script for PostgreSQL.
+void WritePostgres(std::FILE* Out, const std::vector<TRow>& Rows)
+{
+    std::fputs(
+        "SET lc_monetary TO 'C';\n"
+        "BEGIN;\n"
+        "CREATE TABLE \"EMPLOYEE\" (\n"
+        "  \"EmpNo\" integer PRIMARY KEY,\n"
+        "  \"LastName\" varchar(20) NOT NULL,\n"
+        "  \"FirstName\" varchar(15) NOT NULL,\n"
+        "  \"PhoneExt\" varchar(4),\n"
+        "  \"HireDate\" date NOT NULL,\n"
+        "  \"Salary\" money NOT NULL);\n"
+        "COPY \"EMPLOYEE\" FROM stdin;\n",
+        Out);
+    long long EmpNo = 0;
+    for (const TRow& R : Rows)
+        std::fprintf(Out, "%lld\t%s\t%s\t%u\t%s\t%d.%02d\n", ++EmpNo, LastNames[R.Last], FirstNames[R.First],
+                     unsigned(R.PhoneExt), DateText(R.HireDay).c_str(), R.SalaryCents / 100, R.SalaryCents % 100);
+    std::fputs("\\.\nCREATE INDEX \"ByName\" ON \"EMPLOYEE\" (\"LastName\", \"FirstName\");\nCOMMIT;\n", Out);
+}
+
 }  // namespace
 
 }  // namespace vela
@@ -229,6 +259,7 @@ int main(int argc, char** argv)
 {
     long long Count = 42;
     std::string Output;
+    bool Postgres = false;
     for (int I = 1; I < argc; ++I) {
         const std::string Arg = argv[I];
         if (Arg == "-h" || Arg == "--help") Usage(0);
@@ -237,6 +268,8 @@ int main(int argc, char** argv)
             Count = ParseRows(argv[++I]);
         } else if (Arg.rfind("--rows=", 0) == 0) {
             Count = ParseRows(Arg.substr(7));
+        } else if (Arg == "--postgresql") {
+            Postgres = true;
         } else if (Arg.size() > 1 && Arg[0] == '-') {
             Usage(2, "unknown option '" + Arg + "'");
         } else if (!Output.empty()) {
@@ -244,6 +277,26 @@ int main(int argc, char** argv)
         } else {
             Output = Arg;
         }
+    }
+    if (Postgres) {
+        if (Output.empty()) Usage(2, "--postgresql wants a FILE or - for standard output");
+        try {
+            if (Output == "-") {
+                WritePostgres(stdout, MakeRows(Count));
+                if (std::fflush(stdout) != 0) throw std::runtime_error("standard output: cannot write");
+            } else {
+                TOutputFiles Files;
+                std::FILE* Out = std::fopen(Files.Add(Output).c_str(), "wb");
+                if (!Out) throw std::runtime_error(Output + ": cannot create: " + std::strerror(errno));
+                WritePostgres(Out, MakeRows(Count));
+                if (std::fclose(Out) != 0) throw std::runtime_error(Output + ": cannot write");
+                Files.Commit();
+            }
+        } catch (const std::exception& E) {
+            std::fprintf(stderr, "make-employee-db: %s\n", E.what());
+            return 1;
+        }
+        return 0;
     }
     if (Output.empty()) Output = "EMPLOYEE.DB";
 

@@ -1,6 +1,7 @@
 // vela-render: produces the report of a stored form without a window and writes its pages.
 //
-//   vela-render FORM [--report NAME] [--data DIR] [--dpi N] [--pdf FILE] [--png DIR] [--svg DIR]
+//   vela-render FORM [--report NAME] [--data DIR] [--db NAME=URI]... [--param NAME=VALUE]... [--dpi N] [--pdf FILE]
+//   [--png DIR] [--svg DIR]
 //                    [--ops FILE|-] [--design FILE.png] [--pages A-B] [--print] [--strict]
 //   vela-render FORM --preview [--zoom fit-page|fit-width|N] [--size WxH] [--report NAME] [--data DIR]
 //
@@ -18,6 +19,7 @@
 #include <iostream>
 #include <string>
 
+#include "DBTables.h"
 #include "Forms.h"
 #include "QRPreview.h"
 #include "RenderReport.h"
@@ -32,6 +34,9 @@ const char* const Usage =
     "\n"
     "  --report NAME      the report named NAME (default: the form's first report)\n"
     "  --data DIR         look for the tables' files in DIR\n"
+    "  --db NAME=URI      the database alias NAME: sqlite:PATH or postgresql://user@host:port/dbname\n"
+    "                     (a password from PGPASSWORD or the password file; repeatable)\n"
+    "  --param NAME=VALUE set the parameter NAME of the form's queries (repeatable)\n"
     "  --dpi N            the printer's resolution, 10 to 1200 (default: the report's, 600)\n"
     "  --pdf FILE         write the pages as one PDF\n"
     "  --png DIR          write one PNG a page at the printer's resolution: DIR/page-001.png ...\n"
@@ -204,6 +209,14 @@ int main(int Argc, char** Argv)
                 Options.ReportName = NonEmpty(Next());
             } else if (Arg == "--data") {
                 Options.DataDir = NonEmpty(Next());
+            } else if (Arg == "--db" || Arg == "--param") {
+                const std::string Pair = Next();
+                const size_t Eq = Pair.find('=');
+                if (Eq == std::string::npos || Eq == 0)
+                    throw EUsage{Arg + (Arg == "--db" ? " needs NAME=URI" : " needs NAME=VALUE") + ", not '" +
+                                 (Arg == "--db" ? MaskUriPassword(Pair) : Pair) + "'"};
+                (Arg == "--db" ? Options.Databases : Options.Params)
+                    .emplace_back(Pair.substr(0, Eq), Pair.substr(Eq + 1));
             } else if (Arg == "--dpi") {
                 Options.Dpi = ParseNumber(Arg, Next());
                 if (Options.Dpi < 10 || Options.Dpi > 1200) throw EUsage{"--dpi lies between 10 and 1200"};

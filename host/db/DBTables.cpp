@@ -1,316 +1,17 @@
 #include "DBTables.h"
 
-#include <sqlite3.h>
-
-#include <charconv>
-#include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
-#include <limits>
-#include <string_view>
 #include <system_error>
+
+#include "DBDriver.h"
+#include "DateUtils.h"
 
 namespace vela {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// ---- declared column types ------------------------------------------------------------------
-
-TFieldType FieldTypeOfDeclared(const std::string& Declared)
-{
-    const std::string T = UpperCase(Declared);
-    auto Has = [&T](const char* Word) { return T.find(Word) != std::string::npos; };
-    if (Has("MONEY") || Has("CURRENCY")) return ftCurrency;
-    if (Has("DATETIME") || Has("TIMESTAMP")) return ftDateTime;
-    if (Has("DATE")) return ftDate;
-    if (Has("TIME")) return ftTime;
-    if (Has("BOOL")) return ftBoolean;
-    if (Has("MEMO") || Has("CLOB")) return ftMemo;
-    if (Has("SMALLINT") || Has("TINYINT")) return ftSmallint;
-    if (Has("FIXEDCHAR")) return ftFixedChar;
-    if (Has("WIDESTRING") || Has("NCHAR") || Has("NVARCHAR")) return ftWideString;
-    if (Has("INT")) return ftInteger;
-    if (Has("CHAR") || Has("TEXT")) return ftString;
-    if (Has("REAL") || Has("FLOA") || Has("DOUB") || Has("NUMERIC") || Has("DECIMAL")) return ftFloat;
-    if (Has("BLOB")) return ftBlob;
-    return ftString;
-}
-
-// ---- reading stored values ------------------------------------------------------------------
-
-std::string_view TrimView(std::string_view S)
-{
-    while (!S.empty() && static_cast<unsigned char>(S.front()) <= ' ') S.remove_prefix(1);
-    while (!S.empty() && static_cast<unsigned char>(S.back()) <= ' ') S.remove_suffix(1);
-    return S;
-}
-
-bool ParseInteger(std::string_view S, int64_t& Out)
-{
-    S = TrimView(S);
-    if (!S.empty() && S.front() == '+') S.remove_prefix(1);
-    if (S.empty()) return false;
-    const auto [Ptr, Err] = std::from_chars(S.data(), S.data() + S.size(), Out);
-    return Err == std::errc() && Ptr == S.data() + S.size();
-}
-
-bool ParseFloat(const std::string& S, double& Out)
-{
-    try {
-        Out = static_cast<double>(StrToFloat(S));
-        return std::isfinite(Out);
-    } catch (const EConvertError&) {
-        return false;
-    }
-}
-
-// Decimal text (sign, digits, '.', exponent) to an amount times 10,000, rounded half away from
-// zero at the fourth decimal, exactly (no binary floating point on the way).
-bool ParseCurrencyText(std::string_view S, int64_t& Scaled)
-{
-    S = TrimView(S);
-    size_t I = 0;
-    bool Negative = false;
-    if (I < S.size() && (S[I] == '+' || S[I] == '-')) Negative = S[I++] == '-';
-    std::string Digits;        // significant digits, leading zeros dropped
-    long long PointShift = 0;  // value = Digits × 10^PointShift
-    bool AnyDigit = false, SeenPoint = false;
-    for (; I < S.size(); ++I) {
-        const char C = S[I];
-        if (C >= '0' && C <= '9') {
-            AnyDigit = true;
-            if (!(Digits.empty() && C == '0')) Digits += C;
-            if (SeenPoint) --PointShift;
-        } else if (C == '.' && !SeenPoint) {
-            SeenPoint = true;
-        } else {
-            break;
-        }
-    }
-    if (!AnyDigit) return false;
-    if (I < S.size() && (S[I] == 'e' || S[I] == 'E')) {
-        ++I;
-        int64_t Exp = 0;
-        std::string_view Rest = S.substr(I);
-        if (!Rest.empty() && Rest.front() == '+') Rest.remove_prefix(1);
-        const auto [Ptr, Err] = std::from_chars(Rest.data(), Rest.data() + Rest.size(), Exp);
-        if (Err != std::errc() || Ptr != Rest.data() + Rest.size()) return false;
-        if (Exp > 100000 || Exp < -100000) {
-            if (Exp > 0 && !Digits.empty()) return false;
-            Exp = Exp > 0 ? 100000 : -100000;
-        }
-        PointShift += Exp;
-        I = S.size();
-    }
-    if (I != S.size()) return false;
-    const long long Shift = PointShift + 4;  // scaled = Digits × 10^Shift
-    uint64_t Magnitude = 0;
-    bool RoundUp = false;
-    const long long Kept = static_cast<long long>(Digits.size()) + (Shift < 0 ? Shift : 0);
-    for (long long K = 0; K < Kept; ++K) {
-        if (__builtin_mul_overflow(Magnitude, uint64_t(10), &Magnitude) ||
-            __builtin_add_overflow(Magnitude, uint64_t(Digits[static_cast<size_t>(K)] - '0'), &Magnitude))
-            return false;
-    }
-    if (Shift < 0) {
-        if (Kept >= 0 && Kept < static_cast<long long>(Digits.size()))
-            RoundUp = Digits[static_cast<size_t>(Kept)] >= '5';
-    } else {
-        for (long long K = 0; K < Shift && Magnitude != 0; ++K)
-            if (__builtin_mul_overflow(Magnitude, uint64_t(10), &Magnitude)) return false;
-    }
-    if (RoundUp && __builtin_add_overflow(Magnitude, uint64_t(1), &Magnitude)) return false;
-    if (Magnitude > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
-    Scaled = Negative ? -static_cast<int64_t>(Magnitude) : static_cast<int64_t>(Magnitude);
-    return true;
-}
-
-bool CurrencyFromDouble(double D, int64_t& Scaled)
-{
-    if (!std::isfinite(D)) return false;
-    char Buf[64];
-    const auto [Ptr, Err] = std::to_chars(Buf, Buf + sizeof Buf, D);  // the shortest exact text
-    if (Err != std::errc()) return false;
-    return ParseCurrencyText(std::string_view(Buf, static_cast<size_t>(Ptr - Buf)), Scaled);
-}
-
-bool ParseBoolean(std::string_view S, bool& Out)
-{
-    const std::string T(TrimView(S));
-    for (const char* W : {"true", "t", "yes", "y", "1"})
-        if (SameText(T, W)) {
-            Out = true;
-            return true;
-        }
-    for (const char* W : {"false", "f", "no", "n", "0"})
-        if (SameText(T, W)) {
-            Out = false;
-            return true;
-        }
-    return false;
-}
-
-constexpr double FirstDay = -693593.0;         // 0001-01-01
-constexpr double AfterLastDay = 2958466.0;     // 10000-01-01
-constexpr double JulianDayOfZero = 2415018.5;  // 1899-12-30 00:00
-constexpr double UnixDayOfZero = 25569.0;      // 1970-01-01 in days from 1899-12-30
-
-bool FitDate(TFieldType Type, double D, Variant& Out)
-{
-    if (!std::isfinite(D) || D < FirstDay || D >= AfterLastDay) return false;
-    if (Type == ftDate) D = std::floor(D);
-    if (Type == ftTime) {
-        // Rebuilt from its parts, so it equals EncodeTime of the same time to the millisecond.
-        int H, M, S, Ms;
-        DecodeTime(D, H, M, S, Ms);
-        D = EncodeTime(H, M, S, Ms);
-    }
-    Out = Variant::FromDate(D);
-    return true;
-}
-
-Variant ReadInteger(sqlite3_int64 V, TFieldType Type)
-{
-    Variant Out;
-    switch (Type) {
-    case ftSmallint:
-    case ftInteger: return int64_t(V);
-    case ftFloat: return double(V);
-    case ftCurrency:
-        if (V >= -922337203685477LL && V <= 922337203685477LL) return Currency{int64_t(V) * 10000};
-        return int64_t(V);
-    case ftBoolean: return V != 0;
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-        if (FitDate(Type, UnixDayOfZero + double(V) / 86400.0, Out)) return Out;
-        return int64_t(V);
-    default: return IntToStr(V);
-    }
-}
-
-Variant ReadReal(double V, TFieldType Type)
-{
-    Variant Out;
-    int64_t Scaled = 0;
-    switch (Type) {
-    case ftSmallint:
-    case ftInteger:
-        if (std::isfinite(V) && V == std::floor(V) && std::fabs(V) < 9.2e18) return int64_t(V);
-        return V;
-    case ftFloat: return V;
-    case ftCurrency:
-        if (CurrencyFromDouble(V, Scaled)) return Currency{Scaled};
-        return V;
-    case ftBoolean: return V != 0;
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-        if (FitDate(Type, V - JulianDayOfZero, Out)) return Out;
-        return V;
-    default: return FloatToStr(V);
-    }
-}
-
-Variant ReadText(std::string S, TFieldType Type)
-{
-    Variant Out;
-    int64_t I = 0;
-    double D = 0;
-    bool B = false;
-    switch (Type) {
-    case ftSmallint:
-    case ftInteger:
-        if (ParseInteger(S, I)) return I;
-        if (ParseFloat(S, D) && D == std::floor(D) && std::fabs(D) < 9.2e18) return int64_t(D);
-        break;
-    case ftFloat:
-        if (ParseFloat(S, D)) return D;
-        break;
-    case ftCurrency:
-        if (ParseCurrencyText(S, I)) return Currency{I};
-        break;
-    case ftBoolean:
-        if (ParseBoolean(S, B)) return B;
-        break;
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-        try {
-            if (FitDate(Type, StrToDateTime(S), Out)) return Out;
-        } catch (const EConvertError&) {
-        }
-        break;
-    default: break;
-    }
-    return S;
-}
-
-Variant ReadColumn(sqlite3_stmt* Stmt, int Col, TFieldType Type)
-{
-    switch (sqlite3_column_type(Stmt, Col)) {
-    case SQLITE_NULL: return Variant();
-    case SQLITE_INTEGER: return ReadInteger(sqlite3_column_int64(Stmt, Col), Type);
-    case SQLITE_FLOAT: return ReadReal(sqlite3_column_double(Stmt, Col), Type);
-    case SQLITE_TEXT: {
-        const auto* P = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, Col));
-        const int N = sqlite3_column_bytes(Stmt, Col);
-        return ReadText(std::string(P ? P : "", static_cast<size_t>(N)), Type);
-    }
-    default: {  // SQLITE_BLOB
-        const auto* P = static_cast<const char*>(sqlite3_column_blob(Stmt, Col));
-        const int N = sqlite3_column_bytes(Stmt, Col);
-        return std::string(P ? P : "", static_cast<size_t>(N));
-    }
-    }
-}
-
-// ---- SQL helpers ----------------------------------------------------------------------------
-
-std::string QuoteIdent(const std::string& Name)
-{
-    std::string Out = "\"";
-    for (char C : Name) {
-        if (C == '"') Out += '"';
-        Out += C;
-    }
-    return Out + "\"";
-}
-
-std::string Quote(const std::string& S) { return "'" + S + "'"; }
-
-// A prepared statement, finalized on every path.
-class TStatement {
-public:
-    TStatement() = default;
-    TStatement(const TStatement&) = delete;
-    TStatement& operator=(const TStatement&) = delete;
-    ~TStatement() { sqlite3_finalize(FStmt); }
-    // The SQLite result code of the preparation.
-    int Prepare(sqlite3* Db, const std::string& Sql)
-    {
-        sqlite3_finalize(FStmt);
-        FStmt = nullptr;
-        return sqlite3_prepare_v2(Db, Sql.c_str(), static_cast<int>(Sql.size()), &FStmt, nullptr);
-    }
-    sqlite3_stmt* Get() const { return FStmt; }
-    sqlite3_stmt* Release()
-    {
-        sqlite3_stmt* S = FStmt;
-        FStmt = nullptr;
-        return S;
-    }
-    std::string Text(int Col) const
-    {
-        const auto* P = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, Col));
-        return P ? std::string(P) : std::string();
-    }
-
-private:
-    sqlite3_stmt* FStmt = nullptr;
-};
 
 fs::path ExecutableDir()
 {
@@ -325,30 +26,330 @@ bool IsFile(const fs::path& P)
     return fs::is_regular_file(P, Ec);
 }
 
+std::string Quote(const std::string& S) { return "'" + S + "'"; }
+
+// ---- aliases --------------------------------------------------------------------------------
+
+struct TAlias {
+    std::string Name;
+    std::string Uri;
+    std::weak_ptr<dbdriver::TConnection> Connection;  // shared while data sets use it
+};
+
+std::vector<TAlias>& Aliases()
+{
+    static std::vector<TAlias> List;
+    return List;
+}
+
+std::vector<TDatabase*>& Databases()
+{
+    static std::vector<TDatabase*> List;
+    return List;
+}
+
+TDatabaseWarningEvent& WarningHandler()
+{
+    static TDatabaseWarningEvent Handler;
+    return Handler;
+}
+
+TAlias* FindAlias(const std::string& Name)
+{
+    for (TAlias& A : Aliases())
+        if (SameText(A.Name, Name)) return &A;
+    return nullptr;
+}
+
+TDatabase* FindDatabase(const std::string& Name, const TComponent* Owner)
+{
+    TDatabase* Other = nullptr;
+    for (TDatabase* D : Databases())
+        if (!D->DatabaseName().empty() && SameText(D->DatabaseName(), Name)) {
+            if (D->Owner() == Owner) return D;
+            if (!Other) Other = D;
+        }
+    return Other;
+}
+
+bool IsPostgresUri(const std::string& Uri)
+{
+    return Uri.rfind("postgresql://", 0) == 0 || Uri.rfind("postgres://", 0) == 0;
+}
+
+std::shared_ptr<dbdriver::TConnection> ConnectUri(const std::string& Uri)
+{
+    if (Uri.rfind("sqlite:", 0) == 0) {
+        const std::string Path = Uri.substr(7);
+        std::error_code Ec;
+        if (!IsFile(Path)) throw EDatabaseError("Cannot open " + Quote(Path) + ": file not found");
+        const fs::path Abs = fs::absolute(Path, Ec);
+        return dbdriver::ConnectSQLite((Ec ? fs::path(Path) : Abs).lexically_normal().string());
+    }
+    return dbdriver::ConnectPostgres({{"dbname", Uri}});
+}
+
 }  // namespace
 
-// ---- TTable ---------------------------------------------------------------------------------
-
-struct TTable::TCursor {
-    sqlite3* Db = nullptr;
-    sqlite3_stmt* Rows = nullptr;
-    std::string Path;
-    std::string Table;
-    std::vector<TFieldType> Types;
-    // After a read error the statement's position is lost: every further read raises the same
-    // error until the cursor is positioned again.
-    std::string ReadError;
-
-    TCursor() = default;
-    TCursor(const TCursor&) = delete;
-    TCursor& operator=(const TCursor&) = delete;
-    ~TCursor()
-    {
-        sqlite3_finalize(Rows);
-        sqlite3_close_v2(Db);
+void DefineDatabaseAlias(const std::string& Name, const std::string& Uri)
+{
+    if (Trim(Name).empty()) throw EDatabaseError("An alias needs a name");
+    const bool SQLite = Uri.rfind("sqlite:", 0) == 0 && Uri.size() > 7;
+    if (!SQLite && !IsPostgresUri(Uri))
+        throw EDatabaseError("Alias '" + Name + "': " + Quote(dbdriver::MaskPassword(Uri)) +
+                             " is neither sqlite:PATH nor a postgresql:// URI");
+    if (TAlias* A = FindAlias(Name)) {
+        A->Uri = Uri;
+        A->Connection.reset();
+        return;
     }
-    std::string Error() const { return Db ? sqlite3_errmsg(Db) : "out of memory"; }
-};
+    Aliases().push_back(TAlias{Name, Uri, {}});
+}
+
+std::string MaskUriPassword(const std::string& Uri) { return dbdriver::MaskPassword(Uri); }
+
+void RemoveDatabaseAlias(const std::string& Name)
+{
+    auto& List = Aliases();
+    for (auto I = List.begin(); I != List.end(); ++I)
+        if (SameText(I->Name, Name)) {
+            List.erase(I);
+            return;
+        }
+}
+
+std::vector<std::pair<std::string, std::string>> DatabaseAliases()
+{
+    std::vector<std::pair<std::string, std::string>> Out;
+    for (const TAlias& A : Aliases()) Out.emplace_back(A.Name, A.Uri);
+    return Out;
+}
+
+bool IsDatabaseAlias(const std::string& Name, const TComponent* Owner)
+{
+    return !Name.empty() && (FindAlias(Name) || FindDatabase(Name, Owner));
+}
+
+void SetDatabaseWarningHandler(TDatabaseWarningEvent Handler) { WarningHandler() = std::move(Handler); }
+
+const TDatabaseWarningEvent& DatabaseWarningHandler() { return WarningHandler(); }
+
+// ---- TDatabase ------------------------------------------------------------------------------
+
+const TClassInfo& TDatabase::StaticClass()
+{
+    static const TClassInfo Info = TClassBuilder<TDatabase>("TDatabase", &TComponent::StaticClass())
+                                       .Creatable()
+                                       .Str("DatabaseName", &TDatabase::DatabaseName, &TDatabase::SetDatabaseName)
+                                       .Str("DriverName", &TDatabase::DriverName, &TDatabase::SetDriverName)
+                                       .StringList("Params", &TDatabase::Params, &TDatabase::SetParams)
+                                       .Bool("Connected", &TDatabase::Connected, &TDatabase::SetConnected);
+    return Info;
+}
+
+TDatabase::TDatabase(TComponent* AOwner) : TComponent(AOwner) { Databases().push_back(this); }
+
+TDatabase::~TDatabase()
+{
+    SetConnected(false);
+    auto& List = Databases();
+    for (auto I = List.begin(); I != List.end(); ++I)
+        if (*I == this) {
+            List.erase(I);
+            break;
+        }
+}
+
+void TDatabase::DatabaseError(const std::string& Message) const
+{
+    throw EDatabaseError(Name().empty() ? Message : Name() + ": " + Message);
+}
+
+void TDatabase::CheckInactive(const char* What) const
+{
+    if (FConnection) DatabaseError(std::string("Cannot change ") + What + " of a connected database");
+}
+
+void TDatabase::SetDatabaseName(const std::string& Value)
+{
+    if (Value == FDatabaseName) return;
+    CheckInactive("DatabaseName");
+    FDatabaseName = Value;
+}
+
+void TDatabase::SetDriverName(const std::string& Value)
+{
+    if (Value == FDriverName) return;
+    CheckInactive("DriverName");
+    FDriverName = Value;
+}
+
+void TDatabase::SetParams(const std::vector<std::string>& Value)
+{
+    if (Value == FParams) return;
+    CheckInactive("Params");
+    FParams = Value;
+}
+
+void TDatabase::Loaded()
+{
+    TComponent::Loaded();
+    if (FStreamedConnected) {
+        FStreamedConnected = false;
+        SetConnected(true);
+    }
+}
+
+void TDatabase::SetConnected(bool Value)
+{
+    if (HasState(csLoading)) {
+        FStreamedConnected = Value;
+        return;
+    }
+    if (Value == Connected()) return;
+    if (Value) {
+        Connection();
+        return;
+    }
+    // The data sets that use this database close first.
+    if (TComponent* Root = Owner())
+        for (int I = 0; I < Root->ComponentCount(); ++I)
+            if (auto* D = dynamic_cast<TDBDataSet*>(Root->Components(I));
+                D && D->Active() && SameText(D->DatabaseName(), FDatabaseName))
+                D->Close();
+    FConnection.reset();
+}
+
+std::shared_ptr<dbdriver::TConnection> TDatabase::Connection()
+{
+    if (FConnection) return FConnection;
+    std::vector<std::pair<std::string, std::string>> Values;
+    for (const std::string& Line : FParams) {
+        if (Trim(Line).empty()) continue;
+        const size_t Eq = Line.find('=');
+        if (Eq == std::string::npos) DatabaseError("Params line '" + Line + "' is not NAME=value");
+        Values.emplace_back(UpperCase(Trim(Line.substr(0, Eq))), Line.substr(Eq + 1));
+    }
+    try {
+        if (SameText(FDriverName, "SQLITE")) {
+            std::string Path;
+            for (const auto& [K, V] : Values) {
+                if (K != "PATH") DatabaseError("Unknown parameter '" + K + "' for SQLITE (it takes PATH)");
+                Path = V;
+            }
+            if (Path.empty()) DatabaseError("SQLITE needs the parameter PATH");
+            FConnection = ConnectUri("sqlite:" + Path);
+        } else if (SameText(FDriverName, "POSTGRESQL")) {
+            static const std::pair<const char*, const char*> Keys[] = {
+                {"HOST", "host"}, {"PORT", "port"},         {"DATABASE", "dbname"},
+                {"USER", "user"}, {"PASSWORD", "password"}, {"SSLMODE", "sslmode"}};
+            std::vector<std::pair<std::string, std::string>> Keywords;
+            for (const auto& [K, V] : Values) {
+                const char* Key = nullptr;
+                for (const auto& [Ours, Theirs] : Keys)
+                    if (K == Ours) Key = Theirs;
+                if (!Key)
+                    DatabaseError("Unknown parameter '" + K +
+                                  "' for POSTGRESQL (it takes HOST, PORT, DATABASE, USER, PASSWORD, SSLMODE)");
+                // A database name is a name here, never a URI to expand.
+                if (std::string(Key) == "dbname" && V.find('=') == std::string::npos &&
+                    V.find("://") != std::string::npos)
+                    DatabaseError("DATABASE names a database, not a URI");
+                Keywords.emplace_back(Key, V);
+            }
+            FConnection = dbdriver::ConnectPostgres(Keywords);
+        } else {
+            DatabaseError(FDriverName.empty() ? std::string("No DriverName given (SQLITE or POSTGRESQL)")
+                                              : "Unknown DriverName '" + FDriverName + "' (SQLITE or POSTGRESQL)");
+        }
+    } catch (const EDatabaseError& E) {
+        if (Name().empty() || E.Message().rfind(Name() + ": ", 0) == 0) throw;
+        DatabaseError(E.Message());
+    }
+    return FConnection;
+}
+
+// ---- TDBDataSet -----------------------------------------------------------------------------
+
+TDBDataSet::TDBDataSet(TComponent* AOwner, const char* Kind) : TDataSet(AOwner), FKind(Kind) {}
+
+TDBDataSet::~TDBDataSet() = default;
+
+void TDBDataSet::SetDatabaseName(const std::string& Value)
+{
+    if (Value == FDatabaseName) return;
+    if (Active()) DatabaseError(std::string("Cannot change DatabaseName while the ") + FKind + " is open");
+    FDatabaseName = Value;
+}
+
+bool TDBDataSet::UsesAlias() const { return IsDatabaseAlias(FDatabaseName, Owner()); }
+
+std::string TDBDataSet::DriverName() const { return FConnection ? FConnection->DriverName() : std::string(); }
+
+std::shared_ptr<dbdriver::TConnection> TDBDataSet::AliasConnection() const
+{
+    try {
+        if (TAlias* A = FindAlias(FDatabaseName)) {
+            if (auto C = A->Connection.lock()) return C;
+            auto C = ConnectUri(A->Uri);
+            A->Connection = C;
+            return C;
+        }
+        if (TDatabase* D = FindDatabase(FDatabaseName, Owner())) return D->Connection();
+    } catch (const EDatabaseError& E) {
+        DatabaseError("Database '" + FDatabaseName + "': " + E.Message());
+    }
+    DatabaseError("Database '" + FDatabaseName + "' is no alias");
+}
+
+void TDBDataSet::Warn(const std::string& Message)
+{
+    if (WarningHandler()) {
+        WarningHandler()(*this, Message);
+        return;
+    }
+    std::fprintf(stderr, "warning: %s%s\n", Name().empty() ? "" : (Name() + ": ").c_str(), Message.c_str());
+}
+
+void TDBDataSet::AddCursorFields()
+{
+    for (const dbdriver::TColumn& C : FCursor->Columns()) AddField(C.Name, C.Type);
+}
+
+void TDBDataSet::InternalClose() noexcept
+{
+    FCursor.reset();
+    FConnection.reset();
+}
+
+void TDBDataSet::InternalFirst()
+{
+    try {
+        FCursor->First();
+    } catch (const EDatabaseError& E) {
+        DatabaseError(E.Message());
+    }
+}
+
+bool TDBDataSet::InternalNext(std::vector<Variant>& Values)
+{
+    try {
+        return FCursor->Next(Values);
+    } catch (const EDatabaseError& E) {
+        DatabaseError(E.Message());
+    }
+}
+
+int64_t TDBDataSet::InternalRecordCount() const
+{
+    try {
+        return FCursor->RecordCount();
+    } catch (const EDatabaseError& E) {
+        DatabaseError(E.Message());
+    }
+}
+
+// ---- TTable ---------------------------------------------------------------------------------
 
 const TClassInfo& TTable::StaticClass()
 {
@@ -361,16 +362,9 @@ const TClassInfo& TTable::StaticClass()
     return Info;
 }
 
-TTable::TTable(TComponent* AOwner) : TDataSet(AOwner) {}
+TTable::TTable(TComponent* AOwner) : TDBDataSet(AOwner, "table") {}
 
 TTable::~TTable() { Close(); }
-
-void TTable::SetDatabaseName(const std::string& Value)
-{
-    if (Value == FDatabaseName) return;
-    if (Active()) DatabaseError("Cannot change DatabaseName while the table is open");
-    FDatabaseName = Value;
-}
 
 void TTable::SetTableName(const std::string& Value)
 {
@@ -383,7 +377,13 @@ void TTable::SetIndexName(const std::string& Value)
 {
     if (Value == FIndexName) return;
     if (Active()) {
-        if (!Value.empty()) OrderClause(*FCursor, Value);  // raises for an unknown index, nothing changed
+        if (!Value.empty()) {  // raises for an unknown index, nothing changed
+            try {
+                FConnection->CheckIndex(FPhysicalTable, Value);
+            } catch (const EDatabaseError& E) {
+                DatabaseError(E.Message());
+            }
+        }
         Close();
         FIndexName = Value;
         Open();
@@ -392,9 +392,7 @@ void TTable::SetIndexName(const std::string& Value)
     FIndexName = Value;
 }
 
-std::string TTable::FileName() const { return FCursor ? FCursor->Path : std::string(); }
-
-std::string TTable::PhysicalTableName() const { return FCursor ? FCursor->Table : std::string(); }
+std::string TTable::FileName() const { return FConnection ? dbdriver::SQLiteFileName(*FConnection) : std::string(); }
 
 std::string TTable::FindFile() const
 {
@@ -413,10 +411,10 @@ std::string TTable::FindFile() const
         if (IsFile(Name)) return Name.lexically_normal().string();
         DatabaseError("Cannot open table: file '" + FTableName + "' not found");
     }
-    if (!FDatabaseName.empty()) {
-        const fs::path Db = Absolute(FDatabaseName);
+    if (!DatabaseName().empty()) {
+        const fs::path Db = Absolute(DatabaseName());
         if (!fs::is_directory(Db, Ec))
-            DatabaseError("Cannot open table: DatabaseName '" + FDatabaseName + "' is not a directory");
+            DatabaseError("Cannot open table: DatabaseName '" + DatabaseName() + "' is not a directory");
         Dirs.push_back(Db);
     } else {
         Dirs.push_back(Absolute(WorkDir));
@@ -435,141 +433,282 @@ std::string TTable::FindFile() const
     DatabaseError("Cannot open table: file '" + FTableName + "' not found (looked in " + Looked + ")");
 }
 
-std::string TTable::OrderClause(TCursor& Cursor, const std::string& Index) const
-{
-    TStatement Find;
-    if (Find.Prepare(Cursor.Db, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1") != SQLITE_OK)
-        DatabaseError("Cannot read the indexes of table " + Cursor.Table + ": " + Cursor.Error());
-    sqlite3_bind_text(Find.Get(), 1, Cursor.Table.c_str(), -1, SQLITE_TRANSIENT);
-    std::string Found;
-    int Rc;
-    while ((Rc = sqlite3_step(Find.Get())) == SQLITE_ROW)
-        if (SameText(Find.Text(0), Index)) Found = Find.Text(0);
-    if (Rc != SQLITE_DONE) DatabaseError("Cannot read the indexes of table " + Cursor.Table + ": " + Cursor.Error());
-    if (Found.empty()) DatabaseError("Index '" + Index + "' not found in table " + Cursor.Table);
-
-    TStatement Cols;
-    if (Cols.Prepare(Cursor.Db,
-                     "SELECT cid, name, desc, coll FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno") !=
-        SQLITE_OK)
-        DatabaseError("Cannot read index '" + Found + "': " + Cursor.Error());
-    sqlite3_bind_text(Cols.Get(), 1, Found.c_str(), -1, SQLITE_TRANSIENT);
-    std::string Clause;
-    while ((Rc = sqlite3_step(Cols.Get())) == SQLITE_ROW) {
-        const int Cid = sqlite3_column_int(Cols.Get(), 0);
-        if (Cid == -2)
-            DatabaseError("Index '" + Found + "' of table " + Cursor.Table +
-                          " orders by an expression, which IndexName cannot use");
-        const std::string Column = Cid == -1 ? std::string("rowid") : QuoteIdent(Cols.Text(1));
-        const std::string Coll = Cols.Text(3);
-        Clause += Clause.empty() ? " ORDER BY " : ", ";
-        Clause += Column;
-        if (!Coll.empty()) Clause += " COLLATE " + QuoteIdent(Coll);
-        if (sqlite3_column_int(Cols.Get(), 2)) Clause += " DESC";
-    }
-    if (Rc != SQLITE_DONE) DatabaseError("Cannot read index '" + Found + "': " + Cursor.Error());
-    return Clause;
-}
-
 void TTable::InternalOpen()
 {
-    auto Cursor = std::make_unique<TCursor>();
-    Cursor->Path = FindFile();
-    const std::string& Path = Cursor->Path;
-
-    if (sqlite3_open_v2(Path.c_str(), &Cursor->Db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        DatabaseError("Cannot open " + Quote(Path) + ": " + Cursor->Error());
-    sqlite3_busy_timeout(Cursor->Db, 5000);
-
-    // The tables of the file; the first read of the file also tells whether it is a database.
-    std::vector<std::string> Tables;
-    {
-        TStatement List;
-        int Rc = List.Prepare(Cursor->Db,
-                              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                              "'sqlite\\_%' ESCAPE '\\' ORDER BY name");
-        if (Rc == SQLITE_OK)
-            while ((Rc = sqlite3_step(List.Get())) == SQLITE_ROW) Tables.push_back(List.Text(0));
-        if ((Rc & 0xff) == SQLITE_NOTADB) DatabaseError(Quote(Path) + " is not a database");
-        if (Rc != SQLITE_DONE && Rc != SQLITE_OK) DatabaseError("Cannot open " + Quote(Path) + ": " + Cursor->Error());
-    }
-    const std::string Wanted = fs::path(Path).stem().string();
-    for (const std::string& T : Tables)
-        if (SameText(T, Wanted)) Cursor->Table = T;
-    if (Cursor->Table.empty()) {
-        if (Tables.size() == 1) {
-            Cursor->Table = Tables.front();
-        } else if (Tables.empty()) {
-            DatabaseError(Quote(Path) + " holds no table");
+    try {
+        if (UsesAlias()) {
+            if (Trim(FTableName).empty()) DatabaseError("Cannot open table: no TableName given");
+            FConnection = AliasConnection();
+            FCursor = FConnection->OpenTable(FTableName, FIndexName, [this](const std::string& M) { Warn(M); });
         } else {
-            std::string Names;
-            for (const std::string& T : Tables) Names += (Names.empty() ? "" : ", ") + T;
-            DatabaseError("Table '" + Wanted + "' not found in " + Quote(Path) + " (it holds " + Names + ")");
+            const std::string Path = FindFile();
+            FConnection = dbdriver::ConnectSQLite(Path);
+            const std::string Table = dbdriver::SQLiteTableOfFile(*FConnection, Path);
+            FCursor = FConnection->OpenTable(Table, FIndexName, [this](const std::string& M) { Warn(M); });
         }
+    } catch (const EDatabaseError& E) {
+        if (!Name().empty() && E.Message().rfind(Name() + ": ", 0) == 0) throw;
+        DatabaseError(E.Message());
     }
+    FPhysicalTable = FCursor->TableName();
+    AddCursorFields();
+}
 
-    // Columns and their declared types.
-    std::vector<std::pair<std::string, TFieldType>> Columns;
-    {
-        TStatement Info;
-        int Rc = Info.Prepare(Cursor->Db, "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid");
-        if (Rc == SQLITE_OK) {
-            sqlite3_bind_text(Info.Get(), 1, Cursor->Table.c_str(), -1, SQLITE_TRANSIENT);
-            while ((Rc = sqlite3_step(Info.Get())) == SQLITE_ROW)
-                Columns.emplace_back(Info.Text(0), FieldTypeOfDeclared(Info.Text(1)));
+void TTable::InternalClose() noexcept
+{
+    TDBDataSet::InternalClose();
+    FPhysicalTable.clear();
+}
+
+// ---- TParam, TParams ------------------------------------------------------------------------
+
+const TClassInfo& TParam::StaticClass()
+{
+    static const TClassInfo Info =
+        TClassBuilder<TParam>("TParam", &TCollectionItem::StaticClass())
+            .Str("Name", &TParam::Name, &TParam::SetName)
+            .Enum("DataType", TFieldTypeInfo(), &TParam::DataType, &TParam::SetDataType, std::optional(ftUnknown))
+            .Str("Value", &TParam::AsText, &TParam::SetAsText);
+    return Info;
+}
+
+namespace {
+
+bool IsTextType(TFieldType T)
+{
+    return T == ftUnknown || T == ftString || T == ftFixedChar || T == ftWideString || T == ftMemo || T == ftBlob;
+}
+
+// The value of Text for a parameter of that type; false when it is none.
+bool ParamValueOfText(TFieldType Type, const std::string& Text, Variant& Out)
+{
+    if (IsTextType(Type)) {
+        Out = Text;
+        return true;
+    }
+    if (Trim(Text).empty()) {
+        Out = Variant();
+        return true;
+    }
+    int64_t I = 0;
+    bool B = false;
+    switch (Type) {
+    case ftSmallint:
+    case ftInteger:
+        if (!dbdriver::ParseInteger(Text, I)) return false;
+        if (Type == ftSmallint && (I < -32768 || I > 32767)) return false;
+        Out = I;
+        return true;
+    case ftFloat:
+        try {
+            Out = static_cast<double>(StrToFloat(Trim(Text)));
+            return true;
+        } catch (const EConvertError&) {
+            return false;
         }
-        if (Rc != SQLITE_DONE)
-            DatabaseError("Cannot read the columns of table " + Cursor->Table + ": " + Cursor->Error());
+    case ftCurrency:
+        if (!dbdriver::ParseCurrencyText(Text, I)) return false;
+        Out = Currency{I};
+        return true;
+    case ftBoolean:
+        if (!dbdriver::ParseBoolean(Text, B)) return false;
+        Out = B;
+        return true;
+    case ftDate:
+    case ftTime:
+    case ftDateTime: {
+        // The stored reading rules: the day only for a date, the time of day only for a time.
+        const Variant V = dbdriver::ReadStoredText(Trim(Text), Type);
+        if (V.VarType() != TVarType::varDate) return false;
+        Out = V;
+        return true;
     }
-
-    std::string Sql = "SELECT ";
-    for (size_t I = 0; I < Columns.size(); ++I) Sql += (I ? ", " : "") + QuoteIdent(Columns[I].first);
-    Sql += " FROM " + QuoteIdent(Cursor->Table);
-    if (!FIndexName.empty()) Sql += OrderClause(*Cursor, FIndexName);
-    {
-        TStatement Rows;
-        if (Rows.Prepare(Cursor->Db, Sql) != SQLITE_OK)
-            DatabaseError("Cannot read table " + Cursor->Table + " of " + Quote(Path) + ": " + Cursor->Error());
-        Cursor->Rows = Rows.Release();
+    default: return false;
     }
-
-    for (const auto& [Name, Type] : Columns) {
-        AddField(Name, Type);
-        Cursor->Types.push_back(Type);
-    }
-    FCursor = std::move(Cursor);
 }
 
-void TTable::InternalClose() noexcept { FCursor.reset(); }
-
-void TTable::InternalFirst()
+const char* TypeWords(TFieldType T)
 {
-    sqlite3_reset(FCursor->Rows);
-    FCursor->ReadError.clear();
-}
-
-bool TTable::InternalNext(std::vector<Variant>& Values)
-{
-    if (!FCursor->ReadError.empty()) DatabaseError(FCursor->ReadError);
-    const int Rc = sqlite3_step(FCursor->Rows);
-    if (Rc == SQLITE_DONE) return false;
-    if (Rc != SQLITE_ROW) {
-        FCursor->ReadError =
-            "Cannot read table " + FCursor->Table + " of " + Quote(FCursor->Path) + ": " + FCursor->Error();
-        DatabaseError(FCursor->ReadError);
+    switch (T) {
+    case ftSmallint: return "a small integer";
+    case ftInteger: return "an integer";
+    case ftFloat: return "a number";
+    case ftCurrency: return "an amount";
+    case ftBoolean: return "a Boolean (True or False)";
+    case ftDate: return "a date (yyyy-mm-dd)";
+    case ftTime: return "a time (hh:nn:ss)";
+    case ftDateTime: return "a date and time (yyyy-mm-dd hh:nn:ss)";
+    default: return "a text";
     }
-    const auto& Types = FCursor->Types;
-    for (size_t I = 0; I < Types.size(); ++I) Values[I] = ReadColumn(FCursor->Rows, static_cast<int>(I), Types[I]);
-    return true;
 }
 
-int64_t TTable::InternalRecordCount() const
+}  // namespace
+
+void TParam::SetDataType(TFieldType Value)
 {
-    TStatement Count;
-    if (Count.Prepare(FCursor->Db, "SELECT count(*) FROM " + QuoteIdent(FCursor->Table)) != SQLITE_OK ||
-        sqlite3_step(Count.Get()) != SQLITE_ROW)
-        DatabaseError("Cannot count the records of table " + FCursor->Table + ": " + FCursor->Error());
-    return sqlite3_column_int64(Count.Get(), 0);
+    if (Value == FDataType) return;
+    FDataType = Value;
+    Variant Typed;
+    if (FValue.VarType() == TVarType::varString && ParamValueOfText(Value, FValue.AsString(), Typed)) FValue = Typed;
+}
+
+std::string TParam::AsText() const
+{
+    if (FValue.VarType() == TVarType::varDate) {
+        const TDateTime D = FValue.AsDateTime();
+        return FDataType == ftDate   ? DateToStr(D)
+               : FDataType == ftTime ? TimeToStr(D)
+                                     : DateToStr(D) + " " + TimeToStr(D);
+    }
+    return FValue.AsString();
+}
+
+void TParam::SetAsText(const std::string& Text)
+{
+    Variant V;
+    if (!ParamValueOfText(FDataType, Text, V))
+        throw EDatabaseError("Parameter '" + FName + "': '" + Text + "' is not " + TypeWords(FDataType));
+    FValue = V;
+}
+
+Variant TParam::TypedValue() const
+{
+    if (FValue.VarType() != TVarType::varString || IsTextType(FDataType)) return FValue;
+    Variant V;
+    if (!ParamValueOfText(FDataType, FValue.AsString(), V))
+        throw EDatabaseError("Parameter '" + FName + "': '" + FValue.AsString() + "' is not " + TypeWords(FDataType));
+    return V;
+}
+
+const TClassInfo& TParams::StaticClass()
+{
+    static const TClassInfo Info = TClassBuilder<TParams>("TParams", &TCollection::StaticClass());
+    return Info;
+}
+
+TParams::TParams(TPersistent* AOwner) : TCollection(AOwner, [](TCollection* C) { return std::make_unique<TParam>(C); })
+{
+}
+
+TParam* TParams::AddParam(const std::string& Name, TFieldType DataType)
+{
+    auto* P = static_cast<TParam*>(Add());
+    P->SetName(Name);
+    P->SetDataType(DataType);
+    return P;
+}
+
+TParam* TParams::FindParam(const std::string& Name) const
+{
+    for (int I = 0; I < Count(); ++I)
+        if (SameText(Items(I)->Name(), Name)) return Items(I);
+    return nullptr;
+}
+
+// ---- TQuery ---------------------------------------------------------------------------------
+
+const TClassInfo& TQuery::StaticClass()
+{
+    static const TClassInfo Info = TClassBuilder<TQuery>("TQuery", &TDataSet::StaticClass())
+                                       .Creatable()
+                                       .Str("DatabaseName", &TQuery::DatabaseName, &TQuery::SetDatabaseName)
+                                       .StringList("SQL", &TQuery::SQL, &TQuery::SetSQL)
+                                       .Collection("Params", &TQuery::Params, &TParam::StaticClass)
+                                       .Bool("Active", &TQuery::Active, &TQuery::SetActive);
+    return Info;
+}
+
+TQuery::TQuery(TComponent* AOwner) : TDBDataSet(AOwner, "query"), FParams(std::make_unique<TParams>(this)) {}
+
+TQuery::~TQuery() { Close(); }
+
+void TQuery::SetSQL(const std::vector<std::string>& Value)
+{
+    if (Value == FSQL) return;
+    if (Active()) DatabaseError("Cannot change SQL while the query is open");
+    FSQL = Value;
+    // One parameter per name, in the order of first use, keeping those held already.
+    const std::vector<std::string> Names = dbdriver::ParseParams(SQLText(), '$').Names;
+    std::vector<std::tuple<std::string, TFieldType, Variant>> Kept;
+    for (const std::string& N : Names) {
+        const TParam* Old = FParams->FindParam(N);
+        Kept.emplace_back(Old ? Old->Name() : N, Old ? Old->DataType() : ftUnknown, Old ? Old->Value() : Variant());
+    }
+    FParams->Clear();
+    for (const auto& [N, Type, V] : Kept) FParams->AddParam(N, Type)->SetValue(V);
+}
+
+std::string TQuery::SQLText() const
+{
+    std::string Text;
+    for (size_t I = 0; I < FSQL.size(); ++I) Text += (I ? "\n" : "") + FSQL[I];
+    return Text;
+}
+
+void TQuery::SetSQLText(const std::string& Text)
+{
+    std::vector<std::string> Lines;
+    size_t Start = 0;
+    while (true) {
+        const size_t End = Text.find('\n', Start);
+        std::string Line = Text.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
+        if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+        Lines.push_back(Line);
+        if (End == std::string::npos) break;
+        Start = End + 1;
+    }
+    SetSQL(Lines);
+}
+
+TParam* TQuery::ParamByName(const std::string& Name) const
+{
+    TParam* P = FParams->FindParam(Name);
+    if (!P) DatabaseError("Parameter '" + Name + "' not found");
+    return P;
+}
+
+void TQuery::InternalOpen()
+{
+    if (Trim(SQLText()).empty()) DatabaseError("Cannot open query: no SQL given");
+    if (DatabaseName().empty()) DatabaseError("Cannot open query: no DatabaseName given");
+    if (!UsesAlias()) DatabaseError("Cannot open query: DatabaseName '" + DatabaseName() + "' is no alias");
+    try {
+        std::vector<dbdriver::TBoundParam> Bound;
+        for (int I = 0; I < FParams->Count(); ++I) {
+            const TParam* P = FParams->Items(I);
+            Bound.push_back(dbdriver::TBoundParam{P->Name(), P->DataType(), P->TypedValue()});
+        }
+        FConnection = AliasConnection();
+        FCursor = FConnection->OpenQuery(SQLText(), Bound, [this](const std::string& M) { Warn(M); });
+    } catch (const EDatabaseError& E) {
+        if (!Name().empty() && E.Message().rfind(Name() + ": ", 0) == 0) throw;
+        DatabaseError(E.Message());
+    }
+    AddCursorFields();
+}
+
+int SetQueryParam(TComponent& Root, const std::string& Name, const std::string& Text)
+{
+    std::vector<TQuery*> Queries;
+    if (auto* Q = dynamic_cast<TQuery*>(&Root)) Queries.push_back(Q);
+    for (int I = 0; I < Root.ComponentCount(); ++I)
+        if (auto* Q = dynamic_cast<TQuery*>(Root.Components(I))) Queries.push_back(Q);
+    int Count = 0;
+    for (TQuery* Q : Queries) {
+        TParam* P = Q->FindParam(Name);
+        if (!P) continue;
+        try {
+            P->SetAsText(Text);
+        } catch (const EDatabaseError& E) {
+            Q->DatabaseError(E.Message());
+        }
+        if (Q->Active()) {
+            Q->Close();
+            Q->Open();
+        }
+        ++Count;
+    }
+    return Count;
 }
 
 }  // namespace vela

@@ -19,16 +19,21 @@ std::vector<const TClassInfo*> ReportClasses()
             &TTable::StaticClass()};
 }
 
+// Queries and databases: on a palette page of their own.
+std::vector<const TClassInfo*> DataClasses() { return {&TQuery::StaticClass(), &TDatabase::StaticClass()}; }
+
 }  // namespace
 
 void RegisterReportClasses()
 {
     for (const TClassInfo* Class : ReportClasses()) RegisterClass(*Class);
+    for (const TClassInfo* Class : DataClasses()) RegisterClass(*Class);
 }
 
 void RegisterReportComponents(const std::string& Page)
 {
     for (const TClassInfo* Class : ReportClasses()) RegisterComponents(Page, {Class});
+    for (const TClassInfo* Class : DataClasses()) RegisterComponents("Data Access", {Class});
 }
 
 }  // namespace vela

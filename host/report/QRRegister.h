@@ -11,9 +11,9 @@ namespace vela {
 void RegisterReportClasses();
 
 // Puts the same classes on the component palette page Page, in that order (report, band, child
-// band, group, label, data-field text, expression, system data, shape, table), registering them
-// as RegisterReportClasses does: for a designer. A program that only reads forms does not call
-// it, and its palette stays as it was.
+// band, group, label, data-field text, expression, system data, shape, table), and the query and
+// the database on the page "Data Access", registering them as RegisterReportClasses does: for a
+// designer. A program that only reads forms does not call it, and its palette stays as it was.
 void RegisterReportComponents(const std::string& Page = "Reports");
 
 }  // namespace vela

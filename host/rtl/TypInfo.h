@@ -92,7 +92,8 @@ public:
     // Component: the class the reference must inherit from (a function, so that a class may
     // refer to its own kind while its information is being built).
     const TClassInfo& (*RefClass)() = nullptr;
-    // Object: the class of the nested persistent, as the holder declares it.
+    // Object: the class of the nested persistent, as the holder declares it; Collection: the class
+    // of its items, when the holder names it.
     const TClassInfo& (*ObjectClass)() = nullptr;
     // Event: the signature of the methods it binds to, as C++ text (void(TObject*)); empty when a
     // parameter's type has no name here. A function, as RefClass is.
@@ -333,10 +334,12 @@ public:
         return Add(std::move(P));
     }
 
-    // A collection the instance owns (a TCollection); the getter returns a pointer to it.
-    template <class G> TClassBuilder& Collection(std::string Name, G Get)
+    // A collection the instance owns (a TCollection); the getter returns a pointer to it. ItemClass
+    // names the class of its items, for readers of forms (ObjectClass).
+    template <class G> TClassBuilder& Collection(std::string Name, G Get, const TClassInfo& (*ItemClass)() = nullptr)
     {
         TPropInfo P = Make(std::move(Name), TPropKind::Collection);
+        P.ObjectClass = ItemClass;
         P.Get = [Get](const TPersistent& I) -> TPropValue {
             return static_cast<TPersistent*>(typinfo_detail::CallGet<C>(I, Get));
         };

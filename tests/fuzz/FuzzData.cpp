@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "DBTables.h"
 #include "FuzzSupport.h"
 
 namespace {
@@ -61,4 +62,17 @@ const std::string& FuzzDataFolder()
         return D;
     }();
     return Dir;
+}
+
+void KeepDataLocal(vela::TComponent& Root)
+{
+    auto Point = [](vela::TComponent* C) {
+        if (auto* Table = dynamic_cast<vela::TTable*>(C)) Table->SetDatabaseName(FuzzDataFolder());
+        if (auto* Db = dynamic_cast<vela::TDatabase*>(C)) {
+            Db->SetDriverName("SQLITE");
+            Db->SetParams({"PATH=" + FuzzDataFolder() + "/EXTREMES.DB"});
+        }
+    };
+    Point(&Root);
+    for (int I = 0; I < Root.ComponentCount(); ++I) Point(Root.Components(I));
 }

@@ -29,3 +29,12 @@ inline std::string InputText(const uint8_t* Data, size_t Size)
 // at the ends of their ranges, Null, text in number columns) and EMPLOYEE.DB (the sample table's
 // shape). Made once a process.
 const std::string& FuzzDataFolder();
+
+namespace vela {
+class TComponent;
+}
+
+// Keeps a form's data on this machine, whatever the form says: every table reads the fuzz
+// folder's files, and every database is that folder's EXTREMES.DB through the SQLite driver (so
+// that no input makes a target connect to a server). For TReadOptions::BeforeLoaded.
+void KeepDataLocal(vela::TComponent& Root);

@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     TReadOptions Options;
     Options.FallbackRootClass = &TFormContainer::StaticClass();
     Options.IgnoreUnboundEvents = true;
+    Options.BeforeLoaded = KeepDataLocal;  // no server is ever asked
     std::unique_ptr<TComponent> Root;
     try {
         Root = ReadComponentText(InputText(Data, Size), Options);

@@ -14,14 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     TReadOptions Options;
     Options.FallbackRootClass = &TFormContainer::StaticClass();
     Options.IgnoreUnboundEvents = true;
-    // Every table reads the fuzz folder's files, whatever folder the form names.
-    Options.BeforeLoaded = [](TComponent& Root) {
-        auto Point = [](TComponent* C) {
-            if (auto* Table = dynamic_cast<TTable*>(C)) Table->SetDatabaseName(FuzzDataFolder());
-        };
-        Point(&Root);
-        for (int I = 0; I < Root.ComponentCount(); ++I) Point(Root.Components(I));
-    };
+    // Every table and database reads the fuzz folder's files, whatever the form names.
+    Options.BeforeLoaded = KeepDataLocal;
     try {
         std::unique_ptr<TComponent> Root = ReadComponentText(InputText(Data, Size), Options);
         TCustomQuickRep& Report = FindReport(*Root);

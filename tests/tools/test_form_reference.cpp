@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DBTables.h"
 #include "RenderReport.h"
 #include "RenderTestUtil.h"
 #include "Streaming.h"
@@ -174,6 +175,8 @@ TEST_F(FormReference, ListsEveryPropertyOfTheSampleForms)
         }
     ASSERT_GT(Forms.size(), 1u);
     TEmployeeFolder Data("reference-data");
+    // The alias the query forms name (tests/db/forms).
+    DefineDatabaseAlias("Staff", "sqlite:" + Data.Path() + "/EMPLOYEE.DB");
     for (const fs::path& Form : Forms) {
         SCOPED_TRACE(Form.string());
         const std::unique_ptr<TComponent> Root = ReadReportForm(Form.string(), Data.Path());
@@ -190,6 +193,7 @@ TEST_F(FormReference, ListsEveryPropertyOfTheSampleForms)
                 EXPECT_TRUE(Lists(S, Path)) << C->Name() << ": " << C->ClassName() << " " << Path;
         }
     }
+    RemoveDatabaseAlias("Staff");
 }
 
 }  // namespace

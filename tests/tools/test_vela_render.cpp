@@ -240,3 +240,58 @@ TEST_F(VelaRender, BadUsageShowsTheUsage)
 }
 
 }  // namespace
+
+namespace {
+
+// The salaries a page's text form shows, in order.
+std::vector<std::string> Salaries(const std::string& Ops)
+{
+    std::vector<std::string> Out;
+    const std::regex Amount("\"\\$[0-9,]+\\.[0-9]{2}\"");
+    for (auto I = std::sregex_iterator(Ops.begin(), Ops.end(), Amount); I != std::sregex_iterator(); ++I)
+        Out.push_back(I->str());
+    return Out;
+}
+
+}  // namespace
+
+TEST_F(VelaRender, AQueryReadsAnAliasWithAParameterFromTheCommandLine)
+{
+    const std::string Form = Q(std::string(VELA_SOURCE_DIR) + "/tests/db/forms/staff-by-salary.dfm");
+    const std::string Db = " --db " + Q("Staff=sqlite:" + Data->Path() + "/EMPLOYEE.DB");
+    const TRun All = Render(Form + Db + " --ops -");
+    ASSERT_EQ(All.Status, 0) << All.Err;
+    const TRun Some = Render(Form + Db + " --param LEAST=60000.50 --ops -");
+    ASSERT_EQ(Some.Status, 0) << Some.Err;
+    const std::vector<std::string> AllSalaries = Salaries(All.Out), SomeSalaries = Salaries(Some.Out);
+    EXPECT_EQ(AllSalaries.size(), 60u);
+    ASSERT_FALSE(SomeSalaries.empty());
+    EXPECT_LT(SomeSalaries.size(), AllSalaries.size());
+    for (const std::string& S : SomeSalaries) {
+        std::string Digits;
+        for (char C : S)
+            if ((C >= '0' && C <= '9') || C == '.') Digits += C;
+        EXPECT_GE(std::stod(Digits), 60000.5) << S;
+    }
+
+    // A value that is no value of the parameter's type, a parameter no query has, an alias that is
+    // no URI: exit status 1, one line naming what is wrong, nothing written.
+    const struct {
+        std::string Args;
+        std::string Message;
+    } Bad[] = {
+        {Db + " --param least=lots", "Query1: Parameter 'least': 'lots' is not an amount"},
+        {Db + " --param most=1", "no query of the form has a parameter 'most'"},
+        {" --db 'Staff=mysql://u:pw@h/db'",
+         "Alias 'Staff': 'mysql://u:***@h/db' is neither sqlite:PATH nor a "
+         "postgresql:// URI"},
+        {" --db Staff=sqlite:" + Q(Data->Path() + "/NONE.DB"), "Query1: Database 'Staff': Cannot open '"},
+    };
+    for (const auto& B : Bad) {
+        const TRun R = Render(Form + B.Args + " --ops " + Q(Work / "bad.ops"));
+        EXPECT_EQ(R.Status, 1) << B.Args;
+        EXPECT_NE(R.Err.find(B.Message), std::string::npos) << R.Err;
+        EXPECT_EQ(R.Err.find("pw@"), std::string::npos) << R.Err;
+        EXPECT_FALSE(fs::exists(Work / "bad.ops"));
+    }
+}
