@@ -1,18 +1,24 @@
-// The employee list of the sample table, produced and exported to PDF at several sizes.
+// The employee list of the sample table at several sizes: the counting pass, the production, the
+// PDF export and PNG at 600 dpi, each timed, with bytes a page and peak memory.
 //
-//   bench_report [ROWS ...]        (default 1000 10000 100000)
+//   bench_report [--standard] [--png PAGES] [ROWS ...]        (default 1000 10000 100000)
 //
-// The report is bench/employee-list.dfm: a page header with a title, the page number and four
-// column headers, and one detail band of four data-field texts, on A4 at 600 dpi. For each size
-// a child process writes the table with make-employee-db into a temporary folder, then another
-// reads the form as vela-render does, produces the report (Prepare) and exports every page to one
-// PDF, timing each step and noting the peak resident memory (getrusage) after each. One process
-// per size, so that each peak is its own. Prints a table; exits 1 when a step fails.
+// The report is bench/employee-list-vela.dfm: a TQuickRepVela on A4 at 600 dpi, 29 records a
+// page, a page header with a framed title, "Page : N / M" and four framed column headers, four
+// framed data-field texts with repeated Salary and Phone values hidden; --standard takes
+// bench/employee-list.dfm instead (the report library's own components, 52 records a page, no
+// counting pass). For each size a child process writes the table with make-employee-db into a
+// temporary folder, then another reads the form as vela-render does and runs the phases: the
+// count (a TQuickRepVela's CalcMaxPage), the production (Prepare), the PDF of every page, and the
+// first PAGES pages (default 20) as PNG. Peak memory is the peak resident set of that process
+// (getrusage). One process per size, so that each peak is its own. Exits 1 when a step fails.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +27,7 @@
 #include <vector>
 
 #include "RenderReport.h"
+#include "UQuickRepVela.h"
 
 using namespace vela;
 
@@ -42,10 +49,14 @@ double PeakMB()
 struct TFigures {
     long Rows = 0;
     int Pages = 0;
-    double Produce = 0, Pdf = 0;
+    double Count = 0, Produce = 0, Pdf = 0, Png = 0;
+    int PngPages = 0;
     double PeakProduce = 0, PeakPdf = 0, Start = 0;
     double PdfMB = 0;
 };
+
+const char* FormFile = VELA_EMPLOYEE_LIST_VELA_FORM;
+int PngPages = 20;
 
 // In the child: one size, its figures written to Out as one line.
 int RunOne(const fs::path& Folder, long Rows, FILE* Out)
@@ -53,7 +64,7 @@ int RunOne(const fs::path& Folder, long Rows, FILE* Out)
     TFigures F;
     F.Rows = Rows;
     try {
-        auto Root = ReadReportForm(VELA_EMPLOYEE_LIST_FORM, Folder.string());
+        auto Root = ReadReportForm(FormFile, Folder.string());
         TCustomQuickRep& Report = FindReport(*Root);
         // Fonts and the application once, before the clock starts.
         {
@@ -63,6 +74,9 @@ int RunOne(const fs::path& Folder, long Rows, FILE* Out)
         }
         F.Start = PeakMB();
         auto Start = TClock::now();
+        if (auto* Vela = dynamic_cast<TQuickRepVela*>(&Report)) Vela->CalcMaxPage();
+        F.Count = Seconds(Start);
+        Start = TClock::now();
         Report.Prepare();
         F.Produce = Seconds(Start);
         F.PeakProduce = PeakMB();
@@ -74,12 +88,19 @@ int RunOne(const fs::path& Folder, long Rows, FILE* Out)
         F.PeakPdf = PeakMB();
         F.PdfMB = fs::file_size(Pdf) / 1048576.0;
         fs::remove(Pdf);
+        F.PngPages = std::min(PngPages, F.Pages);
+        if (F.PngPages > 0) {
+            Start = TClock::now();
+            const auto Files = Report.QRPrinter()->ExportPng((Folder / "png/").string(), 0, TPageRange{1, F.PngPages});
+            F.Png = Seconds(Start);
+            fs::remove_all(Folder / "png");
+        }
     } catch (const std::exception& E) {
         std::fprintf(stderr, "bench_report: %s\n", E.what());
         return 1;
     }
-    std::fprintf(Out, "%ld %d %.6f %.6f %.1f %.1f %.1f %.2f\n", F.Rows, F.Pages, F.Produce, F.Pdf, F.Start,
-                 F.PeakProduce, F.PeakPdf, F.PdfMB);
+    std::fprintf(Out, "%ld %d %.6f %.6f %.6f %.6f %d %.1f %.1f %.1f %.4f\n", F.Rows, F.Pages, F.Count, F.Produce,
+                 F.Pdf, F.Png, F.PngPages, F.Start, F.PeakProduce, F.PeakPdf, F.PdfMB);
     return 0;
 }
 
@@ -110,10 +131,10 @@ bool Measure(const fs::path& Folder, long Rows, TFigures& F)
     }
     close(Pipe[1]);
     FILE* In = fdopen(Pipe[0], "r");
-    const int Read = std::fscanf(In, "%ld %d %lf %lf %lf %lf %lf %lf", &F.Rows, &F.Pages, &F.Produce, &F.Pdf, &F.Start,
-                                 &F.PeakProduce, &F.PeakPdf, &F.PdfMB);
+    const int Read = std::fscanf(In, "%ld %d %lf %lf %lf %lf %d %lf %lf %lf %lf", &F.Rows, &F.Pages, &F.Count,
+                                 &F.Produce, &F.Pdf, &F.Png, &F.PngPages, &F.Start, &F.PeakProduce, &F.PeakPdf, &F.PdfMB);
     std::fclose(In);
-    return WaitFor(Child) == 0 && Read == 8;
+    return WaitFor(Child) == 0 && Read == 11;
 }
 
 }  // namespace
@@ -121,13 +142,26 @@ bool Measure(const fs::path& Folder, long Rows, TFigures& F)
 int main(int Argc, char** Argv)
 {
     std::vector<long> Sizes;
-    for (int I = 1; I < Argc; ++I) Sizes.push_back(std::atol(Argv[I]));
+    for (int I = 1; I < Argc; ++I) {
+        const std::string A = Argv[I];
+        if (A == "--standard") {
+            FormFile = VELA_EMPLOYEE_LIST_FORM;
+        } else if (A == "--png" && I + 1 < Argc) {
+            PngPages = std::atoi(Argv[++I]);
+        } else if (!A.empty() && std::isdigit(static_cast<unsigned char>(A[0]))) {
+            Sizes.push_back(std::atol(A.c_str()));
+        } else {
+            std::fprintf(stderr, "usage: bench_report [--standard] [--png PAGES] [ROWS ...]\n");
+            return 2;
+        }
+    }
     if (Sizes.empty()) Sizes = {1000, 10000, 100000};
 
     const fs::path Folder = fs::temp_directory_path() / ("vela-bench-report-" + std::to_string(getpid()));
     fs::create_directories(Folder);
-    std::printf("%9s %7s %12s %10s %12s %10s %10s %14s %14s\n", "rows", "pages", "produce s", "pages/s", "PDF s",
-                "pages/s", "PDF MB", "peak MB prod.", "peak MB PDF");
+    std::printf("%s\n", FormFile);
+    std::printf("%9s %7s %8s %8s %9s %8s %9s %8s %9s %8s %9s %9s\n", "rows", "pages", "count s", "prod. s",
+                "pages/s", "PDF s", "pages/s", "kB/page", "end to end", "PNG p/s", "peak prod", "peak all");
     int Rc = 0;
     for (long Rows : Sizes) {
         TFigures F;
@@ -135,8 +169,9 @@ int main(int Argc, char** Argv)
             Rc = 1;
             break;
         }
-        std::printf("%9ld %7d %12.3f %10.0f %12.3f %10.0f %10.1f %14.1f %14.1f\n", F.Rows, F.Pages, F.Produce,
-                    F.Pages / F.Produce, F.Pdf, F.Pages / F.Pdf, F.PdfMB, F.PeakProduce, F.PeakPdf);
+        std::printf("%9ld %7d %8.3f %8.3f %9.0f %8.3f %9.0f %8.2f %9.3f %8.1f %7.0f MB %6.0f MB\n", F.Rows, F.Pages,
+                    F.Count, F.Produce, F.Pages / F.Produce, F.Pdf, F.Pages / F.Pdf, F.PdfMB * 1024 / F.Pages,
+                    F.Count + F.Produce + F.Pdf, F.PngPages > 0 ? F.PngPages / F.Png : 0.0, F.PeakProduce, F.PeakPdf);
         std::fflush(stdout);
     }
     std::error_code Ec;

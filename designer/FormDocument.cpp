@@ -263,20 +263,31 @@ TReadOptions TFormDocument::ReadOptions(std::vector<std::string>* Warnings, TFor
     Options.IgnoreUnboundEvents = true;
     if (Warnings) Options.Warning = [Warnings](const std::string& W) { Warnings->push_back(W); };
     Options.Outline = Outline;
-    // A table stored active that cannot open stays closed: the form is still to be designed.
+    // A table or query stored active that cannot open (a file or database alias missing here)
+    // stays closed: the form is still to be designed.
     Options.BeforeLoaded = [Warnings](TComponent& Root) {
         for (int I = 0; I < Root.ComponentCount(); ++I) {
             auto* Table = dynamic_cast<TTable*>(Root.Components(I));
-            if (!Table) continue;
+            auto* Query = dynamic_cast<TQuery*>(Root.Components(I));
+            if (!Table && !Query) continue;
             try {
-                TTable Probe(nullptr);
-                Probe.SetDatabaseName(Table->DatabaseName());
-                Probe.SetTableName(Table->TableName());
-                Probe.SetIndexName(Table->IndexName());
-                Probe.Open();
+                if (Table) {
+                    TTable Probe(nullptr);
+                    Probe.SetDatabaseName(Table->DatabaseName());
+                    Probe.SetTableName(Table->TableName());
+                    Probe.SetIndexName(Table->IndexName());
+                    Probe.Open();
+                } else {
+                    TQuery Probe(nullptr);
+                    Probe.SetDatabaseName(Query->DatabaseName());
+                    Probe.SetSQL(Query->SQL());
+                    Probe.Params()->Assign(*Query->Params());
+                    Probe.Open();
+                }
             } catch (const std::exception& E) {
-                Table->SetActive(false);
-                if (Warnings) Warnings->push_back(Table->Name() + " stays closed: " + E.what());
+                TDBDataSet* DataSet = Table ? static_cast<TDBDataSet*>(Table) : Query;
+                DataSet->SetActive(false);
+                if (Warnings) Warnings->push_back(DataSet->Name() + " stays closed: " + E.what());
             }
         }
     };

@@ -131,9 +131,11 @@ protected:
 TEST_F(Designer, PaletteHoldsTheLibrarysPageThenThePackagesInOrder)
 {
     const std::vector<std::string> Pages = Window->PalettePageNames();
-    ASSERT_GE(Pages.size(), 2u);
+    ASSERT_GE(Pages.size(), 3u);
     EXPECT_EQ(Pages[0], "Reports");
-    EXPECT_EQ(Pages[1], "Vela");
+    EXPECT_EQ(Pages[1], "Data Access");
+    EXPECT_EQ(Pages[2], "Vela");
+    EXPECT_EQ(Window->PaletteClasses("Data Access"), (std::vector<std::string>{"TQuery", "TDatabase"}));
     EXPECT_EQ(Window->PaletteClasses("Reports"),
               (std::vector<std::string>{"TQuickRep", "TQRBand", "TQRChildBand", "TQRGroup", "TQRLabel", "TQRDBText",
                                         "TQRExpr", "TQRSysData", "TQRShape", "TTable"}));
