@@ -49,7 +49,7 @@ config=$(cd "$prefix" && find . -path '*/cmake/Vela/VelaConfig.cmake' | head -1)
 libdir=${config#./}
 libdir=${libdir%/cmake/Vela/VelaConfig.cmake}
 for f in include/vela/UVelaLabel.h include/vela/RenderReport.h "$libdir/cmake/Vela/VelaConfigVersion.cmake" \
-  "$libdir/pkgconfig/vela.pc" "$libdir/pkgconfig/vela-forms.pc" bin/vela-render bin/vela-palette \
+  "$libdir/pkgconfig/vela.pc" "$libdir/pkgconfig/vela-forms.pc" bin/vela-render bin/vela-palette bin/vela-designer \
   bin/make-employee-db share/doc/vela/README.md share/doc/vela/docs/architecture.md; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done

@@ -8,7 +8,8 @@ packages=(
   libsqlite3-dev sqlite3
   fonts-liberation fonts-dejavu-core fontconfig
   libgtest-dev googletest libbenchmark-dev
-  poppler-utils librsvg2-bin valgrind
+  poppler-utils qpdf librsvg2-bin valgrind
+  libharfbuzz-dev libdeflate-dev
   clang llvm libclang-rt-dev
 )
 

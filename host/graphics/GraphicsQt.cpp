@@ -16,6 +16,7 @@
 
 #include "Graphics.h"
 #include "GraphicsQt.h"
+#include "PageGeometry.h"
 
 namespace vela {
 
@@ -189,6 +190,11 @@ double TFontFace::Advance(std::string_view Utf8) const
     double Sum = 0;
     size_t I = 0;
     while (I < Utf8.size()) {
+        if (const unsigned char B = static_cast<unsigned char>(Utf8[I]); B < 0x80 && AsciiAdvances[B] >= 0) {
+            Sum += AsciiAdvances[B];
+            ++I;
+            continue;
+        }
         const char32_t C = NextChar(Utf8, I);
         if (!IsSimpleChar(C)) {
             const QString S = QString::fromUtf8(Utf8.data(), static_cast<qsizetype>(Utf8.size()));
@@ -199,6 +205,7 @@ double TFontFace::Advance(std::string_view Utf8) const
             const char32_t One[1] = {C};
             const double A = QFontMetricsF(Font).horizontalAdvance(QString::fromUcs4(One, 1));
             It = Advances.emplace(C, A).first;
+            if (C < 0x80) AsciiAdvances[C] = A;
         }
         Sum += It->second;
     }
@@ -249,10 +256,34 @@ const TFontFace& FontFace(const std::string& Name, TFontStyles Style)
     const QFontMetricsF M(F);
     Face->Ascent = M.ascent();
     Face->Descent = M.descent();
+    Face->UnderlinePos = M.underlinePos();
+    Face->StrikeOutPos = M.strikeOutPos();
+    Face->LineWidth = M.lineWidth();
     return *Caches.Faces.emplace(std::move(Key), std::move(Face)).first->second;
 }
 
+bool TFontFace::IsSimple(char32_t C) { return IsSimpleChar(C); }
+
 uint64_t FontGeneration() { return Generation(); }
+
+bool TextInkInsideClip(const TRecordedPage& Page, const TPageOp& Op, double Scale)
+{
+    const TRect* Clip = Page.Clip(Op);
+    if (!Clip || Op.Kind() != TPageOpKind::Text) return false;
+    const TFontState& F = Page.Styles().Font(Op.Font);
+    if (F.Style.Contains(fsUnderline) || F.Style.Contains(fsStrikeOut)) return false;
+    const TFontFace& Face = FontFace(F.Name, F.Style);
+    const double K = F.Size * static_cast<double>(Page.Dpi()) / 72.0 / TFontFace::ReferencePixels;
+    QRectF Ink;
+    if (!Face.InkBounds(Page.Text(Op), Ink)) return false;
+    if (Ink.isEmpty()) return true;
+    // Qt's ink boxes are whole reference pixels: one more of them, and a device pixel.
+    const double Spare = K + 1.0 / Scale;
+    const TPoint Pos = Op.TextPos();
+    const double Base = Pos.Y + Face.Ascent * K;
+    return Pos.X + Ink.left() * K - Spare >= Clip->Left && Pos.X + Ink.right() * K + Spare <= Clip->Right &&
+           Base + Ink.top() * K - Spare >= Clip->Top && Base + Ink.bottom() * K + Spare <= Clip->Bottom;
+}
 
 }  // namespace graphics_detail
 

@@ -22,8 +22,12 @@
 #include <fstream>
 #include <ostream>
 #include <set>
+#include <thread>
+#include <utility>
 
 #include "GraphicsQt.h"
+#include "PdfWriter.h"
+#include "PngEncoder.h"
 
 namespace vela {
 
@@ -472,6 +476,85 @@ void graphics_qt::ReplayPage(const TRecordedPage& Page, QPainter& Painter, qreal
 
 // ---- files ----------------------------------------------------------------------------------
 
+namespace graphics_detail {
+
+// Encodes page images as PNG and writes them on a thread of its own, one image at a time
+// while the next page is drawn. An error of a write is raised by the next Write or by Finish.
+class TPageImageWriter {
+public:
+    TPageImageWriter() = default;
+    ~TPageImageWriter() { Wait(); }
+    TPageImageWriter(const TPageImageWriter&) = delete;
+    TPageImageWriter& operator=(const TPageImageWriter&) = delete;
+
+    void Write(const QImage& Image, int Dpi, const std::string& Path, const std::string& Name)
+    {
+        Finish();
+        FWorker = std::thread([this, Image, Dpi, Path, Name] {
+            try {
+                TPngImage In;
+                In.Bits = Image.constBits();
+                In.Width = Image.width();
+                In.Height = Image.height();
+                In.Stride = static_cast<int>(Image.bytesPerLine());
+                In.Grey = Image.format() == QImage::Format_Grayscale8;
+                In.Dpi = Dpi;
+                const std::string& Png = FEncoder.Encode(In);
+                std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+                Out.write(Png.data(), static_cast<std::streamsize>(Png.size()));
+                Out.close();
+                if (!Out) throw EOutputError("Cannot write PNG file \"" + Name + "\"");
+            } catch (...) {
+                FError = std::current_exception();
+            }
+        });
+    }
+    // Waits for the last image; raises what went wrong with it.
+    void Finish()
+    {
+        Wait();
+        if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
+    }
+
+private:
+    void Wait()
+    {
+        if (FWorker.joinable()) FWorker.join();
+    }
+    TPngEncoder FEncoder;
+    std::thread FWorker;
+    std::exception_ptr FError;
+};
+
+bool IsGrey(TColor C) { return (C & 0xFF) == ((C >> 8) & 0xFF) && (C & 0xFF) == ((C >> 16) & 0xFF); }
+
+// Whether everything the page draws is grey (black and white included): its image can then be
+// drawn and written with a byte a pixel.
+bool PageIsGrey(const TRecordedPage& Page)
+{
+    const TPageStyles& S = Page.Styles();
+    for (const TPageOp& Op : Page.Ops()) {
+        switch (Op.Kind()) {
+        case TPageOpKind::Fill:
+            if (!IsGrey(S.Brush(Op.Brush).Color)) return false;
+            break;
+        case TPageOpKind::Line:
+            if (!IsGrey(S.Pen(Op.Pen).Color)) return false;
+            break;
+        case TPageOpKind::Rect:
+        case TPageOpKind::Ellipse:
+            if (!IsGrey(S.Pen(Op.Pen).Color) || !IsGrey(S.Brush(Op.Brush).Color)) return false;
+            break;
+        case TPageOpKind::Text:
+            if (!IsGrey(Op.Color)) return false;
+            break;
+        }
+    }
+    return true;
+}
+
+}  // namespace graphics_detail
+
 using graphics_detail::CheckPages;
 
 namespace {
@@ -495,31 +578,7 @@ void ExportPdf(TPageSpan Pages, const std::string& FileName, const TPdfOptions& 
 void ExportPdf(TPageSpan Pages, TOutputFiles& Files, const std::string& FileName, const TPdfOptions& Options)
 {
     CheckPages(Pages, "PDF");
-    graphics_qt::EnsureGuiApplication();
-    const std::string Temp = Files.Add(FileName);
-    {
-        QPdfWriter Writer(QPath(Temp));
-        const int Dpi = Pages.front()->Dpi();
-        Writer.setResolution(Dpi);
-        Writer.setCreator(QPath(Options.Creator));
-        if (!Options.Title.empty()) Writer.setTitle(QPath(Options.Title));
-        Writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        Writer.setPageSize(PaperSize(*Pages.front(), QPageSize::ExactMatch));
-        QPainter Painter;
-        if (!Painter.begin(&Writer)) throw EOutputError("Cannot create PDF file \"" + FileName + "\"");
-        for (size_t I = 0; I < Pages.size(); ++I) {
-            if (I > 0) {
-                Writer.setPageSize(PaperSize(*Pages[I], QPageSize::ExactMatch));
-                if (!Writer.newPage()) throw EOutputError("Cannot write PDF file \"" + FileName + "\"");
-            }
-            graphics_qt::ReplayPage(*Pages[I], Painter, static_cast<qreal>(Dpi) / Pages[I]->Dpi());
-            graphics_detail::PageDone(static_cast<int>(I + 1), static_cast<int>(Pages.size()),
-                                      "PDF file \"" + FileName + "\"");
-        }
-        if (!Painter.end()) throw EOutputError("Cannot write PDF file \"" + FileName + "\"");
-    }
-    std::error_code Ec;
-    if (fs::file_size(Temp, Ec) == 0 || Ec) throw EOutputError("Cannot write PDF file \"" + FileName + "\"");
+    graphics_detail::WritePdf(Pages, Files.Add(FileName), FileName, Options);
 }
 
 std::vector<std::string> ExportPng(TPageSpan Pages, const std::string& Target, int FirstNumber, int Dpi)
@@ -537,6 +596,10 @@ std::vector<std::string> ExportPng(TPageSpan Pages, TOutputFiles& Files, const s
     if (Dpi < 0) throw EOutputError("A PNG resolution cannot be negative (" + std::to_string(Dpi) + ")");
     graphics_qt::EnsureGuiApplication();
     const std::vector<std::string> Names = PageFileNames(Target, "png", FirstNumber, static_cast<int>(Pages.size()));
+    // Pages are drawn here, one after another, and encoded and written on a second thread
+    // meanwhile (encoding takes most of the time).
+    QImage Images[2];
+    graphics_detail::TPageImageWriter Writer;
     for (size_t I = 0; I < Pages.size(); ++I) {
         const TRecordedPage& Page = *Pages[I];
         const int OutDpi = Dpi > 0 ? Dpi : Page.Dpi();
@@ -548,21 +611,23 @@ std::vector<std::string> ExportPng(TPageSpan Pages, TOutputFiles& Files, const s
         if (W * H > 1.0e9)
             throw EOutputError(PageName + " is too large for a PNG at " + std::to_string(OutDpi) + " dpi (\"" +
                                Names[I] + "\")");
-        QImage Image(static_cast<int>(W), static_cast<int>(H), QImage::Format_RGB32);
+        // Two images take turns, so that a page is drawn while the one before is written.
+        QImage& Image = Images[I % 2];
+        const QImage::Format Format =
+            graphics_detail::PageIsGrey(Page) ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+        if (Image.width() != static_cast<int>(W) || Image.height() != static_cast<int>(H) || Image.format() != Format)
+            Image = QImage(static_cast<int>(W), static_cast<int>(H), Format);
         if (Image.isNull()) throw EOutputError("Not enough memory for the PNG \"" + Names[I] + "\"");
         Image.fill(Qt::white);
-        const int Dpm = static_cast<int>(std::lround(OutDpi / 0.0254));
-        Image.setDotsPerMeterX(Dpm);
-        Image.setDotsPerMeterY(Dpm);
         {
             QPainter Painter(&Image);
             graphics_qt::ReplayPage(Page, Painter, Scale);
         }
-        const std::string Temp = Files.Add(Names[I], true);
-        if (!Image.save(QPath(Temp), "PNG")) throw EOutputError("Cannot write PNG file \"" + Names[I] + "\"");
+        Writer.Write(std::move(Image), OutDpi, Files.Add(Names[I], true), Names[I]);
         graphics_detail::PageDone(static_cast<int>(I + 1), static_cast<int>(Pages.size()),
                                   "PNG file \"" + Names[I] + "\"");
     }
+    Writer.Finish();
     return Names;
 }
 

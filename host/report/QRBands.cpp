@@ -48,6 +48,7 @@ void TQRCustomBand::SetBandType(TQRBandType Value)
 
 TCustomQuickRep* TQRCustomBand::ParentReport() const
 {
+    if (FProducing.Report) return FProducing.Report;
     for (TControl* P = Parent(); P; P = P->Parent())
         if (auto* Report = dynamic_cast<TCustomQuickRep*>(P)) return Report;
     return nullptr;
@@ -61,6 +62,15 @@ std::vector<TQRPrintable*> TQRCustomBand::Printables() const
     return Result;
 }
 
+void TQRCustomBand::SetProducingReport(TCustomQuickRep* Report)
+{
+    FProducing = TProducing{};
+    if (!Report) return;
+    FProducing.Printables = Printables();
+    for (TQRPrintable* P : FProducing.Printables) FProducing.Labels.push_back(dynamic_cast<TQRCustomLabel*>(P));
+    FProducing.Report = Report;
+}
+
 void TQRCustomBand::Loaded()
 {
     TControl::Loaded();
@@ -70,6 +80,12 @@ void TQRCustomBand::Loaded()
 TReportUnits TQRCustomBand::PrintHeight()
 {
     TReportUnits H = FSize.Height();
+    if (FProducing.Report) {
+        for (size_t I = 0; I < FProducing.Printables.size(); ++I)
+            if (TQRCustomLabel* L = FProducing.Labels[I]; L && L->AutoStretch())
+                H = std::max(H, L->Size().Top() + L->NeededHeight());
+        return H;
+    }
     for (TQRPrintable* P : Printables())
         if (auto* L = dynamic_cast<TQRCustomLabel*>(P); L && L->AutoStretch())
             H = std::max(H, P->Size().Top() + P->NeededHeight());
@@ -89,8 +105,11 @@ void TQRCustomBand::PrintAt(TReportUnits Left, TReportUnits Top, TReportUnits He
         C.FillRect(Box);
     }
     const int OffsetX = static_cast<int>(Trunc(Left)), OffsetY = static_cast<int>(Trunc(Top));
-    for (TQRPrintable* Printable : Printables()) {
-        auto* Label = dynamic_cast<TQRCustomLabel*>(Printable);
+    const std::vector<TQRPrintable*> Found = FProducing.Report ? std::vector<TQRPrintable*>() : Printables();
+    const std::vector<TQRPrintable*>& List = FProducing.Report ? FProducing.Printables : Found;
+    for (size_t I = 0; I < List.size(); ++I) {
+        TQRPrintable* Printable = List[I];
+        auto* Label = FProducing.Report ? FProducing.Labels[I] : dynamic_cast<TQRCustomLabel*>(Printable);
         const bool Stretch = Label && Label->AutoStretch() && Height > FSize.Height();
         if (Stretch) Label->FStretchHeight = Label->NeededHeight();
         try {

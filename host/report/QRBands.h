@@ -22,6 +22,7 @@ enum TQRBandType : uint8_t {
 const TEnumInfo& BandTypeInfo();
 
 class TQRCustomBand;
+class TQRCustomLabel;
 using TQRBandBeforePrintEvent = TEvent<void(TQRCustomBand* Sender, bool& PrintBand)>;
 using TQRBandAfterPrintEvent = TEvent<void(TQRCustomBand* Sender, bool BandPrinted)>;
 
@@ -65,7 +66,18 @@ public:
     void Paint(TCanvas& Canvas) override;
     void Loaded() override;
 
+    // Called by the report around each production: the band keeps its report and its
+    // printables (and which of them are labels) for the time of it instead of finding them for
+    // every band printed. nullptr ends it.
+    void SetProducingReport(TCustomQuickRep* Report);
+
 private:
+    struct TProducing {
+        TCustomQuickRep* Report = nullptr;
+        std::vector<TQRPrintable*> Printables;
+        std::vector<TQRCustomLabel*> Labels;  // the printable as a label, or nullptr
+    };
+    TProducing FProducing;
     TQRBandType FBandType = rbTitle;
     TQRPrintableSize FSize;
     TQRFrame FFrame;

@@ -856,7 +856,7 @@ TQREvResult& TCompiled::Run(const TCode& Program, size_t ProgramNeed, TStack Sta
                 SetError(A, std::string(I.Op == TOp::Upper ? "UPPER" : "LOWER") + " needs a string, not " +
                                 KindWord(A.Kind));
             } else {
-                A.StrResult = I.Op == TOp::Upper ? UpperCase(A.StrResult) : LowerCase(A.StrResult);
+                A.StrResult = I.Op == TOp::Upper ? AnsiUpperCase(A.StrResult) : AnsiLowerCase(A.StrResult);
                 Become(A, resString);
             }
             break;

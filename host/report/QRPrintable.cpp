@@ -209,6 +209,7 @@ TQRCustomBand* TQRPrintable::ParentBand() const
 
 TCustomQuickRep* TQRPrintable::ParentReport() const
 {
+    if (FProducingReport) return FProducingReport;
     for (TControl* P = Parent(); P; P = P->Parent())
         if (auto* Report = dynamic_cast<TCustomQuickRep*>(P)) return Report;
     return nullptr;

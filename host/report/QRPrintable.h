@@ -143,6 +143,10 @@ public:
     // Derives a size that was never set from the design bounds.
     void Loaded() override;
 
+    // Called by the report around each production: the printable keeps its report for the time
+    // of it (ParentReport and QRPrinter are asked for at every print). nullptr ends it.
+    void SetProducingReport(TCustomQuickRep* Report) { FProducingReport = Report; }
+
 protected:
     // The box in printer pixels at the offsets: XPos(Left + OffsetX), YPos(Top + OffsetY),
     // XPos(Left + OffsetX + Width), YPos(Top + OffsetY + Height).
@@ -153,6 +157,7 @@ private:
     TQRPrintableSize FSize;
     bool FTransparent = false;
     bool FAlignToBand = false;
+    TCustomQuickRep* FProducingReport = nullptr;
 };
 
 }  // namespace vela

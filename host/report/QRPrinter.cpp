@@ -1,5 +1,6 @@
 #include "QRPrinter.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <sstream>
@@ -32,15 +33,37 @@ void TQRPrinter::SetPaperSize(long double Width, long double Length)
 
 int TQRPrinter::ToPixels(long double V) const
 {
-    const long double P = std::roundl(V * static_cast<long double>(FResolution) / 254.0L);
+    // In extended precision throughout; halves round away from zero. The rounding is done here
+    // rather than by roundl: it is exact (the fraction of a long double below 2^28 is), and this
+    // runs for every coordinate of every print.
+    const long double P = V * static_cast<long double>(FResolution) / 254.0L;
     if (std::isnan(P)) return 0;
     if (P >= static_cast<long double>(MaxPixels)) return MaxPixels;
     if (P <= static_cast<long double>(-MaxPixels)) return -MaxPixels;
-    return static_cast<int>(P);
+    int Whole = static_cast<int>(P);
+    const long double Fraction = P - static_cast<long double>(Whole);
+    if (Fraction >= 0.5L)
+        ++Whole;
+    else if (Fraction <= -0.5L)
+        --Whole;
+    return std::clamp(Whole, -MaxPixels, MaxPixels);
+}
+
+void TQRPrinter::SetMeasureOnly(bool Value)
+{
+    if (Value == FMeasureOnly) return;
+    if (PageCount() > 0) throw EPrinterError("A printer measures only or records from its first page on");
+    FMeasureOnly = Value;
 }
 
 void TQRPrinter::NewPage()
 {
+    if (FMeasureOnly) {
+        ++FCounted;
+        FCanvas->SetPage(nullptr);
+        FCanvas->SetResolution(FResolution);
+        return;
+    }
     const int W = XSize(FPaperWidth), H = YSize(FPaperLength);
     auto Page = std::make_unique<TRecordedPage>(W, H, FResolution, FStyles);
     Page->SetPaperSizeMM(static_cast<double>(FPaperWidth / 10), static_cast<double>(FPaperLength / 10));
@@ -49,6 +72,7 @@ void TQRPrinter::NewPage()
 
 const TRecordedPage& TQRPrinter::Page(int Number) const
 {
+    if (FMeasureOnly) throw EPrinterError("A printer that only measures (a counting pass) keeps no pages");
     if (Number < 1 || Number > PageCount())
         throw EPrinterError("Page " + std::to_string(Number) + " does not exist (the printer has " +
                             std::to_string(PageCount()) + (PageCount() == 1 ? " page)" : " pages)"));
@@ -57,7 +81,7 @@ const TRecordedPage& TQRPrinter::Page(int Number) const
 
 TCanvas* TQRPrinter::Canvas()
 {
-    if (FPages->Count() == 0) throw EPrinterError("The printer has no page to draw on: call NewPage first");
+    if (PageCount() == 0) throw EPrinterError("The printer has no page to draw on: call NewPage first");
     return FCanvas.get();
 }
 
@@ -65,12 +89,14 @@ void TQRPrinter::Clear()
 {
     FCanvas->SetPage(nullptr);
     FPages->Clear();
+    FCounted = 0;
     FStyles = std::make_shared<TPageStyles>();
 }
 
 std::vector<const TRecordedPage*> TQRPrinter::Select(TPageRange Range, int& FirstNumber,
                                                      std::vector<std::shared_ptr<const TRecordedPage>>& Hold) const
 {
+    if (FMeasureOnly) throw EPrinterError("A printer that only measures (a counting pass) keeps no pages");
     if (FPages->Count() == 0) throw EPrinterError("The printer has no pages");
     const int Last = Range.Last == 0 ? PageCount() : Range.Last;
     if (Range.First < 1 || Last > PageCount() || Range.First > Last)

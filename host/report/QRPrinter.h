@@ -86,9 +86,15 @@ public:
     long double PaperLength() const { return FPaperLength; }
     void SetPaperSize(long double Width, long double Length);
 
+    // A printer that only measures (the printer of a counting pass): it counts its pages and its
+    // canvas measures text at the printer's resolution as usual, but what is drawn is dropped
+    // and no page is kept, so Page raises EPrinterError. Set before the first page.
+    bool MeasureOnly() const { return FMeasureOnly; }
+    void SetMeasureOnly(bool Value);
+
     // Starts recording a new page of the paper size; Canvas() draws on it from now on.
     void NewPage();
-    int PageCount() const { return FPages->Count(); }
+    int PageCount() const { return FMeasureOnly ? FCounted : FPages->Count(); }
     // Page Number (1 to PageCount), valid while the printer keeps its pages in memory (the
     // default); readers that may meet another store take pages through Pages().Get.
     const TRecordedPage& Page(int Number) const;
@@ -143,6 +149,8 @@ private:
     std::string FTitle;
     std::shared_ptr<TPageStyles> FStyles;
     std::unique_ptr<TPageStore> FPages = std::make_unique<TMemoryPageStore>();
+    bool FMeasureOnly = false;
+    int FCounted = 0;  // pages of a printer that only measures
     std::unique_ptr<TCanvas> FCanvas;
 };
 

@@ -675,12 +675,16 @@ void TCustomQuickRep::Prepare()
     TDataSet* DS = FDataSet;
     bool OpenedHere = false;
     std::vector<TQRPrintable*> Prepared;
+    std::vector<TQRCustomBand*> Producing;
     auto Finish = [&]() {
-        for (TQRPrintable* Printable : Prepared) Printable->Unprepare();
+        for (TQRPrintable* Printable : Prepared) {
+            Printable->Unprepare();
+            Printable->SetProducingReport(nullptr);
+        }
+        for (TQRCustomBand* B : Producing) B->SetProducingReport(nullptr);
         if (OpenedHere) DS->Close();
         FState = qrIdle;
         FCancelRequested = false;
-        FProductionKind = pkPages;
     };
     try {
         FProductionTime =
@@ -694,6 +698,7 @@ void TCustomQuickRep::Prepare()
         Printer->SetResolution(FResolution);
         Printer->SetPaperSize(FPage.PageWidth(), FPage.PageLength());
         Printer->SetTitle(FReportTitle);
+        Printer->SetMeasureOnly(FCounting);
         FQRPrinter = std::move(Printer);
         FPageNumber = 0;
         FRecordNumber = 0;
@@ -708,8 +713,11 @@ void TCustomQuickRep::Prepare()
         for (TQRCustomBand* B : Bands()) {
             if (!B->Size().Assigned()) B->Size().SetFromBounds(B->BoundsRect());
             if (auto* G = dynamic_cast<TQRGroup*>(B)) G->PrepareGroup();
+            B->SetProducingReport(this);
+            Producing.push_back(B);
             for (TQRPrintable* Printable : B->Printables()) {
                 if (!Printable->Size().Assigned()) Printable->Size().SetFromBounds(Printable->BoundsRect());
+                Printable->SetProducingReport(this);
                 Printable->Prepare();
                 Prepared.push_back(Printable);
             }
@@ -735,10 +743,12 @@ void TCustomQuickRep::Cancel()
 int TCustomQuickRep::CountPages()
 {
     if (FState != qrIdle) return 0;
-    FProductionKind = pkCount;
     const TQRPrinter* Before = FQRPrinter.get();
-    Prepare();  // puts the kind back when done
-    FProductionKind = pkPages;
+    {
+        // The count only measures: nothing is drawn and no page kept.
+        TQRCountingPass Count(*this);
+        Prepare();
+    }
     const bool Produced = FQRPrinter && FQRPrinter.get() != Before;
     const int Count = Produced && !FCancelled ? FPageNumber : 0;
     if (Produced) SetQRPrinter(nullptr);

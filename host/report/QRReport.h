@@ -259,13 +259,19 @@ public:
     void Cancel();
     // True when the last production was cancelled (false again once another one starts).
     bool Cancelled() const { return FCancelled; }
-    // Produces the report only to count its pages (ProductionKind pkCount while it runs), then
-    // frees them: the report holds no printer afterwards. Returns the count (also CountedPages),
-    // 0 when cancelled, when BeforePrint said no or when the report is producing already.
+    // Produces the report only to count its pages (a counting pass, TQRCountingPass: its printer
+    // only measures), then frees the printer: the report holds none afterwards. Returns the count
+    // (also CountedPages), 0 when cancelled, when BeforePrint said no or when the report is
+    // producing already.
     int CountPages();
     // The count of the last counting pass that was not cancelled (0: none).
     int CountedPages() const { return FCountedPages; }
-    TQRProductionKind ProductionKind() const { return FProductionKind; }
+    // What the running production is for (pkCount during a counting pass).
+    TQRProductionKind ProductionKind() const { return FCounting ? pkCount : pkPages; }
+    // Whether the productions started now are counting passes: their printer only measures
+    // (TQRPrinter::MeasureOnly), while every band, printable and event runs as in any other
+    // production. Set for the time of a count by TQRCountingPass.
+    bool Counting() const { return FCounting; }
 
     // The number of the page being produced (after a production: the number of pages).
     int PageNumber() const { return FPageNumber; }
@@ -320,16 +326,34 @@ private:
     TQRState FState = qrIdle;
     bool FCancelRequested = false;
     bool FCancelled = false;
-    TQRProductionKind FProductionKind = pkPages;
     int FCountedPages = 0;
     int FPageNumber = 0;
     int64_t FRecordNumber = 0;
     std::unique_ptr<TQRPrinter> FQRPrinter;
+    bool FCounting = false;
+    friend class TQRCountingPass;
     TDateTime FProductionTime = 0;
     TDateTime FFixedTime = 0;
     int FFunctionDepth = 0;
     std::set<std::pair<const TComponent*, std::string>> FWarned;
     std::vector<std::unique_ptr<TQREvaluator>> FFunctionEvaluators;
+};
+
+// Makes a report's productions counting passes for its lifetime (a report that counts its pages
+// before it prints them: the count draws nothing and keeps no page).
+class TQRCountingPass {
+public:
+    explicit TQRCountingPass(TCustomQuickRep& Report) : FReport(Report), FWas(Report.FCounting)
+    {
+        Report.FCounting = true;
+    }
+    ~TQRCountingPass() { FReport.FCounting = FWas; }
+    TQRCountingPass(const TQRCountingPass&) = delete;
+    TQRCountingPass& operator=(const TQRCountingPass&) = delete;
+
+private:
+    TCustomQuickRep& FReport;
+    bool FWas;
 };
 
 class TQuickRep : public TCustomQuickRep {

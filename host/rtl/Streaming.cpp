@@ -21,31 +21,14 @@ enum class TTok { Ident, Integer, Float, String, Binary, Symbol, Eof };
 struct TToken {
     TTok Kind = TTok::Eof;
     int Line = 0;
+    size_t Pos = 0;    // the offset of its first character in the text
+    size_t End = 0;    // the offset just past its last
     std::string Text;  // as written (for messages); the decoded text of a string
     int64_t Int = 0;
     long double Float = 0;
     char Sym = 0;
     std::vector<uint8_t> Bytes;
 };
-
-void AppendUtf8(std::string& S, uint32_t Code)
-{
-    if (Code < 0x80) {
-        S += static_cast<char>(Code);
-    } else if (Code < 0x800) {
-        S += static_cast<char>(0xC0 | (Code >> 6));
-        S += static_cast<char>(0x80 | (Code & 0x3F));
-    } else if (Code < 0x10000) {
-        S += static_cast<char>(0xE0 | (Code >> 12));
-        S += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-        S += static_cast<char>(0x80 | (Code & 0x3F));
-    } else {
-        S += static_cast<char>(0xF0 | (Code >> 18));
-        S += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
-        S += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-        S += static_cast<char>(0x80 | (Code & 0x3F));
-    }
-}
 
 std::string Quote(const std::string& S)
 {
@@ -69,29 +52,44 @@ public:
         SkipBlanks();
         TToken T;
         T.Line = FLine;
-        if (FPos >= FText.size()) return T;
+        T.Pos = FPos;
+        Scan(T);
+        T.End = FPos;
+        return T;
+    }
+
+private:
+    void Scan(TToken& T)
+    {
+        if (FPos >= FText.size()) return;
         const char C = FText[FPos];
         if (IsIdentStart(C)) {
             const size_t Start = FPos;
             while (FPos < FText.size() && (IsIdentChar(FText[FPos]) || FText[FPos] == '.')) ++FPos;
             T.Kind = TTok::Ident;
             T.Text = FText.substr(Start, FPos - Start);
-            return T;
+            return;
         }
-        if (C == '\'' || C == '#') return ReadString(T);
+        if (C == '\'' || C == '#') {
+            ReadString(T);
+            return;
+        }
         if (std::isdigit(static_cast<unsigned char>(C)) || C == '$' ||
             ((C == '-' || C == '+') && FPos + 1 < FText.size() &&
-             (std::isdigit(static_cast<unsigned char>(FText[FPos + 1])) || FText[FPos + 1] == '.')))
-            return ReadNumber(T);
-        if (C == '{') return ReadBinary(T);
+             (std::isdigit(static_cast<unsigned char>(FText[FPos + 1])) || FText[FPos + 1] == '.'))) {
+            ReadNumber(T);
+            return;
+        }
+        if (C == '{') {
+            ReadBinary(T);
+            return;
+        }
         ++FPos;
         T.Kind = TTok::Symbol;
         T.Sym = C;
         T.Text = std::string(1, C);
-        return T;
     }
 
-private:
     static bool IsIdentStart(char C) { return std::isalpha(static_cast<unsigned char>(C)) || C == '_'; }
     static bool IsIdentChar(char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; }
 
@@ -345,6 +343,7 @@ public:
     // Reads the whole form. Root is created here unless given.
     TComponent* Read(TComponent* ExistingRoot, std::unique_ptr<TComponent>& Owned)
     {
+        const size_t Begin = FTok.Pos;
         Expect("object");
         const int Line = FTok.Line;
         auto [Name, ClassName] = ReadHeader();
@@ -373,6 +372,7 @@ public:
         Root->SetLoadingState(true);
         Root->SetReadingState(true);
         if (!Name.empty()) SetComponentName(*Root, Name, Line);
+        AddItem(TFormOutlineItem::Object, Root, Name, ClassName, Begin, FPrevEnd, FPrevEnd);
         ReadBody(*Root);
         if (FTok.Kind != TTok::Eof) Fail(FTok.Line, "text after the form's last 'end': " + Quote(FTok.Text));
         ResolveFixups();
@@ -380,6 +380,10 @@ public:
         for (TComponent* C : FLoaded) C->SetReadingState(false);
         // Loaded may raise (a table stored active that cannot open); the caller cleans up.
         for (TComponent* C : FLoaded) C->Loaded();
+        if (FOptions.Outline) {
+            FOptions.Outline->Text = FText;
+            FOptions.Outline->Items = std::move(FItems);
+        }
         return Root;
     }
 
@@ -387,7 +391,27 @@ public:
     const std::vector<TComponent*>& Created() const { return FCreated; }
 
 private:
-    void Advance() { FTok = FLex.Next(); }
+    void Advance()
+    {
+        FPrevEnd = FTok.End;
+        FTok = FLex.Next();
+    }
+
+    void AddItem(TFormOutlineItem::TKind Kind, TComponent* Component, const std::string& Name,
+                 const std::string& ClassName, size_t Begin, size_t ValueBegin, size_t End, bool Skipped = false)
+    {
+        if (!FOptions.Outline) return;
+        TFormOutlineItem I;
+        I.Kind = Kind;
+        I.Component = Component;
+        I.Name = Name;
+        I.ClassName = ClassName;
+        I.Skipped = Skipped;
+        I.Begin = Begin;
+        I.ValueBegin = ValueBegin;
+        I.End = End;
+        FItems.push_back(std::move(I));
+    }
 
     bool IsIdent(const char* Word) const { return FTok.Kind == TTok::Ident && SameText(FTok.Text, Word); }
 
@@ -446,6 +470,7 @@ private:
         while (true) {
             if (FTok.Kind == TTok::Eof) Fail(FTok.Line, "missing 'end' of " + Instance.GetNamePath());
             if (IsIdent("end")) {
+                AddItem(TFormOutlineItem::ObjectEnd, &Instance, "", "", FTok.Pos, FTok.Pos, FTok.End);
                 Advance();
                 return;
             }
@@ -455,8 +480,11 @@ private:
             }
             if (IsIdent("inherited") || IsIdent("inline"))
                 Fail(FTok.Line, "inherited forms are not supported: " + Quote(FTok.Text));
-            TFormProp P = ReadPropAssignment();
-            ApplyProp(Instance, P, &Instance == FRoot && FFallbackRoot);
+            const size_t Begin = FTok.Pos;
+            size_t ValueBegin = 0;
+            TFormProp P = ReadPropAssignment(&ValueBegin);
+            const bool Applied = ApplyProp(Instance, P, &Instance == FRoot && FFallbackRoot);
+            AddItem(TFormOutlineItem::Property, &Instance, P.Name, "", Begin, ValueBegin, FPrevEnd, !Applied);
         }
     }
 
@@ -480,6 +508,7 @@ private:
     void ReadChild(TComponent& Parent)
     {
         const int Line = FTok.Line;
+        const size_t Begin = FTok.Pos;
         const TNesting Nest(*this, Line);
         Advance();
         auto [Name, ClassName] = ReadHeader();
@@ -504,10 +533,11 @@ private:
                 Fail(Line, "cannot place " + Quote(Name) + " in " + Parent.GetNamePath() + ": " + E.Message());
             }
         }
+        AddItem(TFormOutlineItem::Object, Child, Name, ClassName, Begin, FPrevEnd, FPrevEnd);
         ReadBody(*Child);
     }
 
-    TFormProp ReadPropAssignment()
+    TFormProp ReadPropAssignment(size_t* ValueBegin = nullptr)
     {
         TFormProp P;
         P.Line = FTok.Line;
@@ -515,6 +545,7 @@ private:
         P.Name = FTok.Text;
         Advance();
         ExpectSym('=');
+        if (ValueBegin) *ValueBegin = FTok.Pos;
         P.Value = std::make_shared<TFormValue>(ReadValue());
         return P;
     }
@@ -608,8 +639,9 @@ private:
         Fail(FTok.Line, "expected a value but found " + Shown(FTok));
     }
 
-    // Sets one property from its parsed value, or queues a reference for later.
-    void ApplyProp(TPersistent& Instance, const TFormProp& P, bool SkipUnknown)
+    // Sets one property from its parsed value, or queues a reference for later. False when it
+    // was skipped.
+    bool ApplyProp(TPersistent& Instance, const TFormProp& P, bool SkipUnknown)
     {
         TPersistent* Holder = &Instance;
         const TPropInfo* Info = nullptr;
@@ -621,7 +653,7 @@ private:
             if (!Info) {
                 if (SkipUnknown) {
                     Warn("line " + std::to_string(P.Line) + ": property " + P.Name + " skipped");
-                    return;
+                    return false;
                 }
                 Fail(P.Line, "unknown property " + Quote(P.Name) + " of " + Holder->ClassName());
             }
@@ -730,7 +762,7 @@ private:
         case TPropKind::Event:
             if (V.Kind != TValKind::Ident) WrongType();
             FFixups.push_back(TFixup{Holder, Info, V.Text, V.Line, P.Name});
-            return;
+            return true;
         case TPropKind::Collection: {
             if (V.Kind != TValKind::Collection) WrongType();
             auto* Coll = dynamic_cast<TCollection*>(std::get<TPersistent*>(Info->Get(*Holder)));
@@ -740,7 +772,7 @@ private:
                 TCollectionItem* Item = Coll->Add();
                 for (const TFormProp& IP : Record) ApplyProp(*Item, IP, false);
             }
-            return;
+            return true;
         }
         case TPropKind::Object: WrongType();
         }
@@ -751,6 +783,7 @@ private:
         } catch (const Exception& E) {
             Fail(V.Line, "invalid value for property " + P.Name + ": " + E.Message());
         }
+        return true;
     }
 
     void ResolveFixups()
@@ -810,6 +843,8 @@ private:
     std::vector<TComponent*> FCreated;
     std::vector<TComponent*> FLoaded;
     std::vector<TFixup> FFixups;
+    size_t FPrevEnd = 0;  // just past the token before FTok
+    std::vector<TFormOutlineItem> FItems;
 };
 
 // ---- writer ---------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Classes.h"
 
@@ -25,6 +26,29 @@ namespace vela {
 // (a form a designer writes nests a few levels; this bound keeps a damaged or hostile file from
 // exhausting the stack).
 constexpr int MaxFormNesting = 256;
+
+// Where the objects and properties of a form stood in its text, as the reader found them: for a
+// program that writes a form back changing only what it changed (a designer keeps the text of
+// everything else, among it the properties of a root read as FallbackRootClass that this class
+// does not publish, and event bindings it could not make).
+struct TFormOutlineItem {
+    enum TKind { Object, Property, ObjectEnd };
+    TKind Kind = Object;
+    // Object, ObjectEnd: the component; Property: the component the property was read into.
+    TComponent* Component = nullptr;
+    std::string Name;       // Object: the component's name; Property: as written ("Font.Height")
+    std::string ClassName;  // Object: the class as written
+    bool Skipped = false;   // Property: skipped (the fallback root does not publish it)
+    size_t Begin = 0;       // the offset of the item's first token ('object', the name, 'end')
+    // Object: just past the class name; Property: the offset of the value's first token.
+    size_t ValueBegin = 0;
+    size_t End = 0;  // just past the item's last token ('end', the value's last)
+};
+
+struct TFormOutline {
+    std::string Text;                     // the form as read (a UTF-16 or UTF-32 text as UTF-8)
+    std::vector<TFormOutlineItem> Items;  // in the order of the text; offsets into Text
+};
 
 struct TReadOptions {
     // When set, a root class that is not registered is read as this class, and properties of the
@@ -41,6 +65,9 @@ struct TReadOptions {
     // folder before a stored Active opens it). An exception from it fails the read like any
     // other error.
     std::function<void(TComponent& Root)> BeforeLoaded;
+    // When set, receives the outline of the form once it has been read without error (it is
+    // left as it was when the read fails).
+    TFormOutline* Outline = nullptr;
 };
 
 // Reads a form and returns its root component, created by its registered class with no owner.

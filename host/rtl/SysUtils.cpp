@@ -11,7 +11,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace vela {
@@ -34,10 +37,28 @@ TDecimal Decompose(long double Value)
 {
     TDecimal D;
     if (Value == 0) return D;
+    // Values with few decimals (amounts, quantities: most of what reports show) come straight
+    // from an integer: when |Value| * 10^k rounds to a whole N below 10^15, N / 10^k has at most
+    // 15 significant digits and lies within 10^-19 of Value, so it is Value rounded to 15
+    // digits.
+    static constexpr long double Powers[] = {1.0L, 10.0L, 100.0L, 1000.0L, 10000.0L, 100000.0L, 1000000.0L};
+    const long double A = std::fabs(Value);
+    for (int K = 0; K < 7; ++K) {
+        const long double P = A * Powers[K];
+        if (P >= 1e15L) break;
+        const int64_t N = static_cast<int64_t>(P);
+        if (static_cast<long double>(N) != P) continue;
+        D.Digits = std::to_string(N);
+        D.Exp = static_cast<int>(D.Digits.size()) - K;
+        while (D.Digits.back() == '0') D.Digits.pop_back();
+        return D;
+    }
     char Buf[64];
-    // "d.dddddddddddddde[+-]x": correctly rounded to 15 significant digits.
-    std::snprintf(Buf, sizeof Buf, "%.*Le", SignificantDigits - 1, std::fabs(Value));
-    const std::string Text = Buf;
+    // "d.dddddddddddddde[+-]x": correctly rounded to 15 significant digits (as printf's "%.14Le"
+    // gives it, at a fraction of its cost).
+    const auto [End, Ec] =
+        std::to_chars(Buf, Buf + sizeof Buf, std::fabs(Value), std::chars_format::scientific, SignificantDigits - 1);
+    const std::string Text(Buf, Ec == std::errc() ? End : Buf);
     const std::size_t EPos = Text.find('e');
     D.Digits = Text.substr(0, 1) + Text.substr(2, EPos - 2);
     D.Exp = std::atoi(Text.c_str() + EPos + 1) + 1;
@@ -359,19 +380,31 @@ std::string FormatFloat(const std::string& Format, long double Value)
     if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
     if (Format.empty()) return FloatToStr(Value);
 
-    const std::vector<std::string> Sections = SplitSections(Format);
+    // A report formats every value of a field with one format: the last one's sections are kept.
+    thread_local std::string LastFormat;
+    thread_local std::vector<std::string> Sections;
+    thread_local std::vector<std::optional<TSection>> Parsed;
+    if (Format != LastFormat) {
+        Sections = SplitSections(Format);
+        Parsed.assign(Sections.size(), std::nullopt);
+        LastFormat = Format;
+    }
+    const auto ParsedSection = [&](std::size_t Index) -> const TSection& {
+        if (!Parsed[Index]) Parsed[Index] = ParseSection(Sections[Index]);
+        return *Parsed[Index];
+    };
     auto Usable = [&](std::size_t Index) { return Index < Sections.size() && !Sections[Index].empty(); };
     const TDecimal D = Decompose(Value);
 
     std::size_t Index = 0;
     if (!D.IsZero() && Value < 0 && Usable(1)) Index = 1;
-    TSection S = ParseSection(Sections[Index]);
+    TSection S = ParsedSection(Index);
     TShown Shown = Show(S, D);
     // Literal-only sections show no digits; they count as showing the value rounded to an integer.
     const bool ShowsZero = S.HasPlaceholders() ? Shown.IsZero : RoundDigits(D, D.Exp).IsZero();
     if (ShowsZero && Index != (Usable(2) ? 2 : 0)) {
         Index = Usable(2) ? 2 : 0;
-        S = ParseSection(Sections[Index]);
+        S = ParsedSection(Index);
         Shown = Show(S, TDecimal{});
     }
     if (Sections[Index].empty()) return FloatToStr(Value);
@@ -508,6 +541,139 @@ std::string LowerCase(const std::string& S)
     for (char& C : Out) C = ToLower(C);
     return Out;
 }
+
+void AppendUtf8(std::string& S, uint32_t Code)
+{
+    if (Code < 0x80) {
+        S += static_cast<char>(Code);
+    } else if (Code < 0x800) {
+        S += static_cast<char>(0xC0 | (Code >> 6));
+        S += static_cast<char>(0x80 | (Code & 0x3F));
+    } else if (Code < 0x10000) {
+        S += static_cast<char>(0xE0 | (Code >> 12));
+        S += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+        S += static_cast<char>(0x80 | (Code & 0x3F));
+    } else {
+        S += static_cast<char>(0xF0 | (Code >> 18));
+        S += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
+        S += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+        S += static_cast<char>(0x80 | (Code & 0x3F));
+    }
+}
+
+namespace {
+
+struct TCaseMapping {
+    uint32_t From, To;
+};
+struct TCaseExpansion {
+    uint32_t From;
+    uint32_t To[3];
+};
+
+#include "CaseTables.inc"
+
+// The code point that starts at S[I] and its length in bytes; length 0 when the bytes there are
+// not well-formed UTF-8 (overlong forms, surrogates and values past U+10FFFF included).
+std::pair<uint32_t, std::size_t> DecodeUtf8(const std::string& S, std::size_t I)
+{
+    const auto Byte = [&](std::size_t K) { return static_cast<unsigned char>(S[K]); };
+    const unsigned char B0 = Byte(I);
+    if (B0 < 0x80) return {B0, 1};
+    std::size_t Len = B0 >= 0xF0 ? 4 : B0 >= 0xE0 ? 3 : B0 >= 0xC0 ? 2 : 0;
+    if (Len == 0 || B0 > 0xF4 || I + Len > S.size()) return {0, 0};
+    uint32_t Code = B0 & (0x7F >> Len);
+    for (std::size_t K = 1; K < Len; ++K) {
+        if ((Byte(I + K) & 0xC0) != 0x80) return {0, 0};
+        Code = (Code << 6) | (Byte(I + K) & 0x3F);
+    }
+    static constexpr uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (Code < Least[Len] || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF)) return {0, 0};
+    return {Code, Len};
+}
+
+template <std::size_t N> const TCaseMapping* FindSingle(const TCaseMapping (&Table)[N], uint32_t Code)
+{
+    const TCaseMapping* It = std::lower_bound(std::begin(Table), std::end(Table), Code,
+                                              [](const TCaseMapping& M, uint32_t C) { return M.From < C; });
+    return It != std::end(Table) && It->From == Code ? It : nullptr;
+}
+
+template <std::size_t N> const TCaseExpansion* FindMulti(const TCaseExpansion (&Table)[N], uint32_t Code)
+{
+    const TCaseExpansion* It = std::lower_bound(std::begin(Table), std::end(Table), Code,
+                                                [](const TCaseExpansion& M, uint32_t C) { return M.From < C; });
+    return It != std::end(Table) && It->From == Code ? It : nullptr;
+}
+
+// A letter that has a case: one of the tables maps it, or it is what one maps to.
+bool IsCased(uint32_t Code)
+{
+    if (Code < 0x80) return (Code | 0x20) >= 'a' && (Code | 0x20) <= 'z';
+    return FindSingle(UpperSingle, Code) || FindSingle(LowerSingle, Code) || FindMulti(UpperMulti, Code);
+}
+
+// Marks and apostrophes that do not end a word for the final sigma.
+bool IsCaseIgnorable(uint32_t Code)
+{
+    return Code == '\'' || Code == 0x2019 || Code == 0xB7 || (Code >= 0x300 && Code <= 0x36F);
+}
+
+std::vector<uint32_t> CodePoints(const std::string& S, std::vector<std::size_t>& Lengths)
+{
+    std::vector<uint32_t> Codes;
+    for (std::size_t I = 0; I < S.size();) {
+        auto [Code, Len] = DecodeUtf8(S, I);
+        Codes.push_back(Len ? Code : 0xFFFFFFFF);  // an invalid byte stands for itself
+        Lengths.push_back(Len ? Len : 1);
+        I += Len ? Len : 1;
+    }
+    return Codes;
+}
+
+bool IsFinalSigma(const std::vector<uint32_t>& Codes, std::size_t I)
+{
+    std::size_t B = I;
+    while (B > 0 && IsCaseIgnorable(Codes[B - 1])) --B;
+    if (B == 0 || !IsCased(Codes[B - 1])) return false;
+    std::size_t A = I + 1;
+    while (A < Codes.size() && IsCaseIgnorable(Codes[A])) ++A;
+    return A == Codes.size() || !IsCased(Codes[A]);
+}
+
+template <std::size_t NS, std::size_t NM> std::string MapCase(const std::string& S, const TCaseMapping (&Single)[NS],
+                                                              const TCaseExpansion (&Multi)[NM], bool Lower)
+{
+    std::string Out;
+    Out.reserve(S.size());
+    std::vector<std::size_t> Lengths;
+    const std::vector<uint32_t> Codes = CodePoints(S, Lengths);
+    std::size_t Pos = 0;
+    for (std::size_t I = 0; I < Codes.size(); Pos += Lengths[I], ++I) {
+        const uint32_t Code = Codes[I];
+        if (Code == 0xFFFFFFFF) {
+            Out += S[Pos];
+        } else if (Code < 0x80) {
+            Out += static_cast<char>(Lower ? ToLower(static_cast<char>(Code)) : ToUpper(static_cast<char>(Code)));
+        } else if (Lower && Code == 0x3A3 && IsFinalSigma(Codes, I)) {
+            AppendUtf8(Out, 0x3C2);
+        } else if (const TCaseMapping* M = FindSingle(Single, Code)) {
+            AppendUtf8(Out, M->To);
+        } else if (const TCaseExpansion* E = FindMulti(Multi, Code)) {
+            for (uint32_t C : E->To)
+                if (C) AppendUtf8(Out, C);
+        } else {
+            Out.append(S, Pos, Lengths[I]);
+        }
+    }
+    return Out;
+}
+
+}  // namespace
+
+std::string AnsiUpperCase(const std::string& S) { return MapCase(S, UpperSingle, UpperMulti, false); }
+
+std::string AnsiLowerCase(const std::string& S) { return MapCase(S, LowerSingle, LowerMulti, true); }
 
 bool SameText(const std::string& A, const std::string& B)
 {

@@ -60,6 +60,13 @@ long double StrToFloat(const std::string& S);
 std::string UpperCase(const std::string& S);
 // Letters A-Z to a-z, every other byte unchanged.
 std::string LowerCase(const std::string& S);
+// Unicode case mapping of UTF-8 text, the same in every locale: full mappings ("ß" upper-cases
+// to "SS"), and a capital sigma that ends a word lower-cases to the final "ς". Bytes that are not
+// valid UTF-8 are kept as they are.
+std::string AnsiUpperCase(const std::string& S);
+std::string AnsiLowerCase(const std::string& S);
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& S, uint32_t Code);
 // Case-insensitive comparison of ASCII letters; true when equal.
 bool SameText(const std::string& A, const std::string& B);
 // Leading and trailing spaces and control characters removed.

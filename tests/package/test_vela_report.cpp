@@ -3,6 +3,7 @@
 #include "ReportFixture.h"
 #include "Streaming.h"
 #include "UQuickRepVela.h"
+#include "UVelaDBText.h"
 #include "UVelaSysPage.h"
 
 using namespace vela;
@@ -23,9 +24,9 @@ protected:
 
     void MakeTable(int Rows, int From = 1)
     {
-        std::string Sql = From == 1 ? "CREATE TABLE NUMBERS (N INTEGER);" : "";
+        std::string Sql = From == 1 ? "BEGIN; CREATE TABLE NUMBERS (N INTEGER);" : "BEGIN;";
         for (int I = From; I < From + Rows; ++I) Sql += "INSERT INTO NUMBERS VALUES (" + std::to_string(I) + ");";
-        ExecSql(Dir / "NUMBERS.DB", Sql);
+        ExecSql(Dir / "NUMBERS.DB", Sql + "COMMIT;");
     }
 
     template <class R = TQuickRepVela> R* MakeReport()
@@ -130,6 +131,40 @@ TEST_F(VelaReport, ACancelledCountingPassCountsNothingAndShowsNothing)
     EXPECT_EQ(Report->CountedPages(), 3);
     ASSERT_EQ(Previewed.size(), 1u);
     EXPECT_EQ(Previewed[0].back(), "Page : 3 / 3");
+}
+
+// The count runs every print as the production does, but its canvas only measures: nothing is
+// drawn, no page kept. A framed data text that hides repeated values sees the same records in
+// both (its new-value state is updated during the count too).
+TEST_F(VelaReport, TheCountDrawsNothingButPrintsEveryRecord)
+{
+    MakeTable(45);
+    ExecSql(Dir / "NUMBERS.DB", "UPDATE NUMBERS SET N = N / 3;");  // each value three times
+    Report = MakeReport();
+    auto* Value = new TVelaDBText(Form.get());
+    Value->SetParent(Report->Bands().back());
+    Value->SetBounds(0, 0, 100, 20);
+    Value->SetDataSet(Report->DataSet());
+    Value->SetDataField("N");
+    Value->SetNewValueOnly(true);
+    struct TSeen {
+        bool Counting, MeasureOnly, Drawn;
+        std::string Text;
+        bool operator==(const TSeen&) const = default;
+    };
+    std::vector<TSeen> Seen;
+    Value->OnPrint = [&](TObject*, std::string& Text) {
+        TQRPrinter* P = Report->QRPrinter();
+        Seen.push_back({Report->Counting(), P->MeasureOnly(), P->Canvas()->Page() != nullptr, Text});
+    };
+    Report->Preview();
+    EXPECT_EQ(Report->MaxPage(), 3);
+    ASSERT_EQ(Seen.size(), 90u);
+    for (size_t I = 0; I < 45; ++I) {
+        EXPECT_EQ(Seen[I], (TSeen{true, true, false, Seen[I + 45].Text})) << "record " << I + 1;
+        EXPECT_EQ(Seen[I + 45], (TSeen{false, false, true, Seen[I].Text})) << "record " << I + 1;
+    }
+    EXPECT_FALSE(Report->Counting());
 }
 
 TEST_F(VelaReport, WithoutAutoCountTheTotalIsZeroUnlessCounted)

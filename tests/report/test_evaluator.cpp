@@ -51,6 +51,7 @@ TEST(Expressions, LanguageTable)
         {"IF(False, 1 / 0, 2)", resInt, "2"},
         {"STR(Qty) + '/' + STR(Salary)", resString, "7/1234.5"},
         {"UPPER(name) + LOWER('ABC')", resString, "SMITHabc"},
+        {"UPPER('Zoë, Łódź') + LOWER(' ΣΟΦΟΣ')", resString, "ZOË, ŁÓDŹ σοφος"},
         {"COPY('Report', 2, 3)", resString, "epo"},
         {"COPY('Report', 0, 2)", resString, "Re"},
         {"COPY('Report', 9, 2)", resString, ""},

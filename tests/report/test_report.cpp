@@ -329,6 +329,31 @@ TEST(ReportInCode, PartsWithoutASizeTakeItFromTheirBoundsWhenProduced)
 
 // ---- form files -----------------------------------------------------------------------------
 
+TEST(ReportForms, ThePaletteHoldsTheReportClassesOnlyWhenAskedFor)
+{
+    auto PageOf = [](const std::string& Name) -> std::vector<std::string> {
+        for (const TPalettePage& P : PalettePages())
+            if (P.Name == Name) {
+                std::vector<std::string> Names;
+                for (const TClassInfo* C : P.Classes) Names.push_back(C->Name);
+                return Names;
+            }
+        return {};
+    };
+    RegisterReportClasses();
+    EXPECT_TRUE(PageOf("Reports").empty());
+    RegisterReportComponents();
+    RegisterReportComponents();  // twice: the page holds each class once
+    const std::vector<std::string> Expected = {"TQuickRep", "TQRBand", "TQRChildBand", "TQRGroup", "TQRLabel",
+                                               "TQRDBText", "TQRExpr", "TQRSysData",   "TQRShape", "TTable"};
+    EXPECT_EQ(PageOf("Reports"), Expected);
+    for (const TPalettePage& P : PalettePages())
+        if (P.Name == "Reports")
+            for (const TClassInfo* C : P.Classes) UnRegisterPaletteClass(*C);
+    EXPECT_TRUE(PageOf("Reports").empty());
+    EXPECT_NE(FindClass("TQRBand"), nullptr);
+}
+
 TEST(ReportForms, SizesStreamAndMissingOnesComeFromTheBounds)
 {
     RegisterReportClasses();

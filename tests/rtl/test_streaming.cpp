@@ -451,3 +451,107 @@ TEST_F(FormFiles, FormsWithAByteOrderMarkAreConverted)
 }
 
 }  // namespace
+
+namespace {
+
+// The outline of a form: every object, property and 'end' with its place in the text, so that a
+// program writing the form back can keep the text of what it did not change. Each case is a form
+// and the spans expected of it, written as the text they cover.
+TEST_F(FormFiles, OutlineGivesThePlaceOfEveryObjectAndProperty)
+{
+    const std::string Text =
+        "// a comment\n"
+        "object Main: TProgramForm\n"
+        "  Caption = 'x' +\n"
+        "    'y'\n"
+        "  PixelsPerInch = 96\n"
+        "  object X: TTestThing\n"
+        "    Ratio = 298.979166666667  // kept as written\n"
+        "    OnChange = Button1Click\n"
+        "    Items = <\n"
+        "      item\n"
+        "        Value = 1\n"
+        "      end>\n"
+        "  end\n"
+        "end\n";
+    TReadOptions Options;
+    Options.FallbackRootClass = &TTestForm::StaticClass();
+    Options.IgnoreUnboundEvents = true;
+    TFormOutline Outline;
+    Options.Outline = &Outline;
+    auto Root = ReadComponentText(Text, Options);
+    TComponent* X = Root->FindComponent("X");
+    ASSERT_NE(X, nullptr);
+    EXPECT_EQ(Outline.Text, Text);
+
+    struct TExpected {
+        TFormOutlineItem::TKind Kind;
+        TComponent* Component;
+        std::string Name, ClassName;
+        bool Skipped;
+        std::string Covers, Value;  // Text[Begin, End) and, for a property, Text[ValueBegin, End)
+    };
+    const std::vector<TExpected> Expected = {
+        {TFormOutlineItem::Object, Root.get(), "Main", "TProgramForm", false, "object Main: TProgramForm", ""},
+        {TFormOutlineItem::Property, Root.get(), "Caption", "", true, "Caption = 'x' +\n    'y'", "'x' +\n    'y'"},
+        {TFormOutlineItem::Property, Root.get(), "PixelsPerInch", "", true, "PixelsPerInch = 96", "96"},
+        {TFormOutlineItem::Object, X, "X", "TTestThing", false, "object X: TTestThing", ""},
+        {TFormOutlineItem::Property, X, "Ratio", "", false, "Ratio = 298.979166666667", "298.979166666667"},
+        {TFormOutlineItem::Property, X, "OnChange", "", false, "OnChange = Button1Click", "Button1Click"},
+        {TFormOutlineItem::Property, X, "Items", "", false, "Items = <\n      item\n        Value = 1\n      end>",
+         "<\n      item\n        Value = 1\n      end>"},
+        {TFormOutlineItem::ObjectEnd, X, "", "", false, "end", ""},
+        {TFormOutlineItem::ObjectEnd, Root.get(), "", "", false, "end", ""},
+    };
+    ASSERT_EQ(Outline.Items.size(), Expected.size());
+    for (size_t I = 0; I < Expected.size(); ++I) {
+        const TFormOutlineItem& Got = Outline.Items[I];
+        const TExpected& E = Expected[I];
+        SCOPED_TRACE("item " + std::to_string(I) + ": " + E.Covers);
+        EXPECT_EQ(Got.Kind, E.Kind);
+        EXPECT_EQ(Got.Component, E.Component);
+        EXPECT_EQ(Got.Name, E.Name);
+        EXPECT_EQ(Got.ClassName, E.ClassName);
+        EXPECT_EQ(Got.Skipped, E.Skipped);
+        EXPECT_EQ(Text.substr(Got.Begin, Got.End - Got.Begin), E.Covers);
+        if (E.Kind == TFormOutlineItem::Property) {
+            EXPECT_EQ(Text.substr(Got.ValueBegin, Got.End - Got.ValueBegin), E.Value);
+        } else if (E.Kind == TFormOutlineItem::Object) {
+            EXPECT_EQ(Got.ValueBegin, Got.End);
+        }
+    }
+}
+
+TEST_F(FormFiles, OutlineOfAWideTextIsOfItsUtf8AndAFailedReadLeavesItAlone)
+{
+    // UTF-16 (little-endian): the outline's offsets are those of the text as UTF-8.
+    const std::string Narrow = "object A: TTestThing\n  Caption = 'é'\nend\n";
+    std::string Wide = "\xFF\xFE";
+    for (size_t I = 0; I < Narrow.size(); ++I) {
+        const unsigned char C = static_cast<unsigned char>(Narrow[I]);
+        if (C == 0xC3) {  // é: U+00E9
+            Wide += '\xE9';
+            Wide += '\0';
+            ++I;
+            continue;
+        }
+        Wide += static_cast<char>(C);
+        Wide += '\0';
+    }
+    TFormOutline Outline;
+    TReadOptions Options;
+    Options.Outline = &Outline;
+    ReadComponentText(Wide, Options);
+    EXPECT_EQ(Outline.Text, Narrow);
+    ASSERT_EQ(Outline.Items.size(), 3u);
+    EXPECT_EQ(Narrow.substr(Outline.Items[1].ValueBegin, Outline.Items[1].End - Outline.Items[1].ValueBegin), "'é'");
+
+    TFormOutline Untouched;
+    Untouched.Text = "before";
+    Options.Outline = &Untouched;
+    EXPECT_THROW(ReadComponentText("object A: TTestThing\n  Count = x\nend\n", Options), EReadError);
+    EXPECT_EQ(Untouched.Text, "before");
+    EXPECT_TRUE(Untouched.Items.empty());
+}
+
+}  // namespace

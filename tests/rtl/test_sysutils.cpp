@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 #include <limits>
 
@@ -104,6 +106,47 @@ TEST(FormatFloat, ExtremeMagnitudesDoNotBreak)
     EXPECT_EQ(FormatFloat("0.0E+0", -std::numeric_limits<long double>::denorm_min()), "-3.6E-4951");
 }
 
+// Digits at 15 significant places, correctly rounded, whichever way they are found: checked
+// against printf's "%.14Le" for amounts with few decimals (taken from an integer), values near
+// the limits of that path, and values with many digits.
+TEST(FormatFloat, FifteenSignificantDigitsAgreeWithPrintf)
+{
+    std::vector<long double> Values = {0.1L,
+                                       0.3L,
+                                       1.0L / 3,
+                                       2.0L / 3,
+                                       123456.789L,
+                                       1e-5L,
+                                       5e-7L,
+                                       999999999999999.0L,
+                                       999999999999999.5L,
+                                       1e15L,
+                                       1e16L,
+                                       0.5L,
+                                       2.675L,
+                                       1.005L,
+                                       84250.0L,
+                                       -0.05L,
+                                       -1e-20L,
+                                       4e20L,
+                                       1234567.1234567L,
+                                       0.000001L};
+    for (long long K = 0; K < 2000; ++K) {
+        Values.push_back((K * 7919 % 100003) / 100.0L);                                       // amounts in cents
+        Values.push_back((K * 104729 % 10000019) / 1000000.0L);                               // six decimals
+        Values.push_back((K * 15485863 % 1000003) / 7.0L + static_cast<long double>(K) / 3);  // many digits
+    }
+    for (long double V : Values) {
+        char Buf[64];
+        std::snprintf(Buf, sizeof Buf, "%.14Le", V);
+        std::string Expected = Buf;
+        const size_t E = Expected.find('e');
+        const int Exp = std::atoi(Expected.c_str() + E + 1);
+        Expected = Expected.substr(0, E) + "E" + (Exp < 0 ? "-" : "+") + std::to_string(std::abs(Exp));
+        EXPECT_EQ(FormatFloat("0.00000000000000E+0", V), Expected) << Buf;
+    }
+}
+
 TEST(FloatToStr, ShortestGeneralForm)
 {
     const struct {
@@ -190,6 +233,34 @@ TEST(StrToFloat, RejectsWhatIsNotANumber)
     } catch (const EConvertError& E) {
         EXPECT_EQ(E.Message(), "'x' is not a valid floating point value");
     }
+}
+
+TEST(CaseAndTrim, UnicodeCaseMappingForExpressions)
+{
+    struct {
+        const char* Text;
+        const char* Upper;
+        const char* Lower;
+    } Cases[] = {
+        {"Zoë, Łódź", "ZOË, ŁÓDŹ", "zoë, łódź"},
+        {"straße", "STRASSE", "straße"},                      // one letter becomes two
+        {"ﬁne", "FINE", "ﬁne"},                               // a ligature expands
+        {"Ἀθῆναι Σ", "ἈΘΗ͂ΝΑΙ Σ", "ἀθῆναι σ"},                 // a lone sigma is not a word's end
+        {"ΟΔΥΣΣΕΥΣ", "ΟΔΥΣΣΕΥΣ", "οδυσσευς"},                 // the final sigma
+        {"Москва", "МОСКВА", "москва"},                       // Cyrillic
+        {"İstanbul", "İSTANBUL", "i̇stanbul"},                 // dotted capital I keeps its dot
+        {"東京 and カナ", "東京 AND カナ", "東京 and カナ"},  // no case: unchanged
+        {"𐐨𐐩", "𐐀𐐁", "𐐨𐐩"},                                   // outside the basic plane
+        {"", "", ""},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(AnsiUpperCase(C.Text), C.Upper) << C.Text;
+        EXPECT_EQ(AnsiLowerCase(C.Text), C.Lower) << C.Text;
+    }
+    // Bytes that are not UTF-8 (a lone continuation byte, an overlong '/', a surrogate, a cut
+    // sequence) pass through while the letters round them are mapped.
+    for (const std::string Bad : {"\x80", "\xC0\xAF", "\xED\xA0\x80", "\xC3"})
+        EXPECT_EQ(AnsiUpperCase("a" + Bad + "b"), "A" + Bad + "B") << Bad.size();
 }
 
 TEST(CaseAndTrim, AsciiOnlyAndBytePositionsKept)

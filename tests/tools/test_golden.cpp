@@ -114,6 +114,62 @@ TEST_P(GoldenPages, TheTextFormIsTheCommittedOne)
     if (Golden != Now) ADD_FAILURE() << FirstDifference(File, Golden, Now);
 }
 
+// The words of the texts of an ops text form, in order.
+std::vector<std::string> OpsWords(const std::string& Ops)
+{
+    std::vector<std::string> Words;
+    for (const std::string& Line : TextLines(Ops)) {
+        if (Line.compare(0, 5, "text ") != 0) continue;
+        // "Font" size style "Text": the text's string is the second one of the line.
+        const size_t Open = Line.find('"', Line.find('"', Line.find('"') + 1) + 1);
+        std::string Text;
+        for (size_t I = Open + 1; I < Line.size() && Line[I] != '"'; ++I) {
+            if (Line[I] == '\\' && I + 1 < Line.size()) ++I;
+            Text += Line[I];
+        }
+        std::istringstream In(Text);
+        for (std::string W; In >> W;) Words.push_back(W);
+    }
+    return Words;
+}
+
+// The same pages as PDF: qpdf finds nothing wrong, every font is embedded as a subset with a
+// Unicode map, and the text comes back whole, in the order it was drawn.
+TEST_P(GoldenPages, ThePdfIsSoundAndGivesBackEveryText)
+{
+    const TGolden& G = GetParam();
+    for (const char* T : {"qpdf", "pdffonts", "pdftotext"})
+        if (!HaveTool(T)) FAIL() << T << " is missing: scripts/install-deps.sh installs qpdf and poppler-utils";
+    TTempDir Dir(std::string("golden-pdf-") + G.Name);
+    const std::string Pdf = Dir / "out.pdf";
+    RegisterRenderClasses();
+    auto Root = ReadReportForm(std::string(VELA_SOURCE_DIR) + "/" + G.Form, SampleData(G.Rows));
+    TCustomQuickRep& Report = FindReport(*Root);
+    std::ostringstream Ops;
+    TRenderOptions Options;
+    Options.Dpi = 254;
+    Options.OpsFile = "-";
+    Options.StandardOutput = &Ops;
+    Options.PdfFile = Pdf;
+    RenderReport(Report, Options);
+
+    int Status = 0;
+    const std::string Check = RunTool("qpdf --check " + Quote(Pdf), Status);
+    EXPECT_EQ(Status, 0) << Check;
+    const std::string Fonts = RunTool("pdffonts " + Quote(Pdf), Status);
+    const std::vector<std::string> FontLines = TextLines(Fonts);
+    ASSERT_GT(FontLines.size(), 2u) << Fonts;
+    for (size_t I = 2; I < FontLines.size(); ++I) {
+        if (FontLines[I].empty()) continue;
+        EXPECT_NE(FontLines[I].find(" yes yes yes "), std::string::npos) << FontLines[I];
+    }
+    const std::string Text = RunTool("pdftotext -raw " + Quote(Pdf) + " -", Status);
+    std::istringstream In(Text);
+    std::vector<std::string> Words;
+    for (std::string W; In >> W;) Words.push_back(W);
+    EXPECT_EQ(Words, OpsWords(Ops.str()));
+}
+
 INSTANTIATE_TEST_SUITE_P(SampleForms, GoldenPages, ::testing::ValuesIn(Goldens),
                          [](const ::testing::TestParamInfo<TGolden>& Info) {
                              std::string Name = Info.param.Name;

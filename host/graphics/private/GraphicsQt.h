@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,8 +57,20 @@ struct TFontFace {
     QFont Font;         // at ReferencePixels
     double Ascent = 0;  // at ReferencePixels
     double Descent = 0;
-    // Advance of one character at ReferencePixels (cached as they are asked for).
+    double UnderlinePos = 0;  // below the baseline, at ReferencePixels
+    double StrikeOutPos = 0;  // above the baseline
+    double LineWidth = 0;     // of underline and strike-out
+    // Whether a character lays out on its own (no shaping): a text of such characters advances
+    // by the sum of their advances.
+    static bool IsSimple(char32_t C);
+    // Advance of one character at ReferencePixels (cached as they are asked for; ASCII in a
+    // table, -1 until known).
     mutable std::unordered_map<char32_t, double> Advances;
+    mutable std::array<double, 128> AsciiAdvances = [] {
+        std::array<double, 128> A;
+        A.fill(-1);
+        return A;
+    }();
     // Advance of UTF-8 text at ReferencePixels.
     double Advance(std::string_view Utf8) const;
     // Ink of one character at ReferencePixels, relative to its origin on the baseline (cached).
@@ -80,6 +93,8 @@ void CheckPages(TPageSpan Pages, const char* What);
 // Tells the output progress of the current TOutputProgressScope that Done of Total pages are
 // drawn; EOutputCancelled ("What: cancelled") when it says stop.
 void PageDone(int Done, int Total, const std::string& What);
+// The same without raising: false when the work is to stop.
+bool PageProgress(int Done, int Total);
 
 }  // namespace graphics_detail
 
