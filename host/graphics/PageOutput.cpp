@@ -31,9 +31,11 @@ thread_local TOutputProgress CurrentProgress;
 
 }  // namespace
 
+bool PageProgress(int Done, int Total) { return !CurrentProgress || CurrentProgress(Done, Total); }
+
 void PageDone(int Done, int Total, const std::string& What)
 {
-    if (CurrentProgress && !CurrentProgress(Done, Total)) throw EOutputCancelled(What + ": cancelled");
+    if (!PageProgress(Done, Total)) throw EOutputCancelled(What + ": cancelled");
 }
 
 }  // namespace graphics_detail

@@ -594,6 +594,9 @@ void TPdfDocument::Write()
     Obj(CatalogObj, "<< /Type /Catalog /Pages 2 0 R >>");
 
     FWorker = std::thread([this] { Worker(); });
+    // The progress of the caller's TOutputProgressScope, after each page; it may stop the work,
+    // which ends once the worker has.
+    bool Cancelled = false;
     for (size_t I = 0; I < FPages.Count; ++I) {
         const std::shared_ptr<const TRecordedPage> Page = FPages.Get(I);
         if (!Page) throw EOutputError("A page to write to PDF is missing");
@@ -606,7 +609,10 @@ void TPdfDocument::Write()
         FJobs.push_back(std::move(Job));
         Lock.unlock();
         FWake.notify_one();
-        PageDone(static_cast<int>(I + 1), static_cast<int>(FPages.Count), "PDF file \"" + FPath + "\"");
+        if (!PageProgress(static_cast<int>(I + 1), static_cast<int>(FPages.Count))) {
+            Cancelled = true;
+            break;
+        }
     }
     {
         std::lock_guard<std::mutex> Lock(FLock);
@@ -615,6 +621,7 @@ void TPdfDocument::Write()
     FWake.notify_all();
     FWorker.join();
     if (FWorkerError) std::rethrow_exception(FWorkerError);
+    if (Cancelled) throw EOutputCancelled("PDF file \"" + FPath + "\": cancelled");
 
     for (auto& F : FFonts) WriteFont(*F);
 

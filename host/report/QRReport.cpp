@@ -685,7 +685,6 @@ void TCustomQuickRep::Prepare()
         if (OpenedHere) DS->Close();
         FState = qrIdle;
         FCancelRequested = false;
-        FProductionKind = pkPages;
     };
     try {
         FProductionTime =

@@ -93,6 +93,8 @@ void CheckPages(TPageSpan Pages, const char* What);
 // Tells the output progress of the current TOutputProgressScope that Done of Total pages are
 // drawn; EOutputCancelled ("What: cancelled") when it says stop.
 void PageDone(int Done, int Total, const std::string& What);
+// The same without raising: false when the work is to stop.
+bool PageProgress(int Done, int Total);
 
 }  // namespace graphics_detail
 
