@@ -322,6 +322,7 @@ private:
     TQRState FState = qrIdle;
     bool FCancelRequested = false;
     bool FCancelled = false;
+    TQRProductionKind FProductionKind = pkPages;
     int FCountedPages = 0;
     int FPageNumber = 0;
     int64_t FRecordNumber = 0;
