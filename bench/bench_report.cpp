@@ -99,8 +99,8 @@ int RunOne(const fs::path& Folder, long Rows, FILE* Out)
         std::fprintf(stderr, "bench_report: %s\n", E.what());
         return 1;
     }
-    std::fprintf(Out, "%ld %d %.6f %.6f %.6f %.6f %d %.1f %.1f %.1f %.4f\n", F.Rows, F.Pages, F.Count, F.Produce,
-                 F.Pdf, F.Png, F.PngPages, F.Start, F.PeakProduce, F.PeakPdf, F.PdfMB);
+    std::fprintf(Out, "%ld %d %.6f %.6f %.6f %.6f %d %.1f %.1f %.1f %.4f\n", F.Rows, F.Pages, F.Count, F.Produce, F.Pdf,
+                 F.Png, F.PngPages, F.Start, F.PeakProduce, F.PeakPdf, F.PdfMB);
     return 0;
 }
 
@@ -131,8 +131,9 @@ bool Measure(const fs::path& Folder, long Rows, TFigures& F)
     }
     close(Pipe[1]);
     FILE* In = fdopen(Pipe[0], "r");
-    const int Read = std::fscanf(In, "%ld %d %lf %lf %lf %lf %d %lf %lf %lf %lf", &F.Rows, &F.Pages, &F.Count,
-                                 &F.Produce, &F.Pdf, &F.Png, &F.PngPages, &F.Start, &F.PeakProduce, &F.PeakPdf, &F.PdfMB);
+    const int Read =
+        std::fscanf(In, "%ld %d %lf %lf %lf %lf %d %lf %lf %lf %lf", &F.Rows, &F.Pages, &F.Count, &F.Produce, &F.Pdf,
+                    &F.Png, &F.PngPages, &F.Start, &F.PeakProduce, &F.PeakPdf, &F.PdfMB);
     std::fclose(In);
     return WaitFor(Child) == 0 && Read == 11;
 }
@@ -160,8 +161,8 @@ int main(int Argc, char** Argv)
     const fs::path Folder = fs::temp_directory_path() / ("vela-bench-report-" + std::to_string(getpid()));
     fs::create_directories(Folder);
     std::printf("%s\n", FormFile);
-    std::printf("%9s %7s %8s %8s %9s %8s %9s %8s %9s %8s %9s %9s\n", "rows", "pages", "count s", "prod. s",
-                "pages/s", "PDF s", "pages/s", "kB/page", "end to end", "PNG p/s", "peak prod", "peak all");
+    std::printf("%9s %7s %8s %8s %9s %8s %9s %8s %9s %8s %9s %9s\n", "rows", "pages", "count s", "prod. s", "pages/s",
+                "PDF s", "pages/s", "kB/page", "end to end", "PNG p/s", "peak prod", "peak all");
     int Rc = 0;
     for (long Rows : Sizes) {
         TFigures F;
