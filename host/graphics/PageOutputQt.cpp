@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "GraphicsQt.h"
+#include "PageGeometry.h"
 #include "PdfWriter.h"
 #include "PngEncoder.h"
 
@@ -51,35 +52,12 @@ QRectF OutlineRect(int L, int T, int R, int B)
     return QRectF(F.left() + 0.5, F.top() + 0.5, std::max(0.0, F.width() - 1), std::max(0.0, F.height() - 1));
 }
 
-// Dashes and gaps in page pixels, as long as on a 96-dpi screen whatever the resolution (and
-// never shorter than the pen is wide).
-std::vector<double> DashPattern(const TPenState& S, int Dpi)
-{
-    const double Unit = std::max(2.0 * Dpi / 96.0, static_cast<double>(std::max(S.Width, 1)));
-    std::vector<double> Base;
-    switch (S.Style) {
-    case psDash: Base = {3, 1}; break;
-    case psDot: Base = {1, 1}; break;
-    case psDashDot: Base = {3, 1, 1, 1}; break;
-    case psDashDotDot: Base = {3, 1, 1, 1, 1, 1}; break;
-    default: return {};
-    }
-    for (double& V : Base) V *= Unit;
-    return Base;
-}
-
-// Hatch geometry shared by every output: lines of one device pixel at 96 dpi (scaled with the
-// resolution), 8 such pixels apart, lined up across the page.
-struct THatch {
-    double Spacing;  // page pixels between lines
-    double Width;    // page pixels
-    explicit THatch(int Dpi) : Spacing(8.0 * Dpi / 96.0), Width(std::max(1.0, Dpi / 96.0)) {}
-};
-
-bool HasHorizontal(TBrushStyle S) { return S == bsHorizontal || S == bsCross; }
-bool HasVertical(TBrushStyle S) { return S == bsVertical || S == bsCross; }
-bool HasFDiagonal(TBrushStyle S) { return S == bsFDiagonal || S == bsDiagCross; }  // "\"
-bool HasBDiagonal(TBrushStyle S) { return S == bsBDiagonal || S == bsDiagCross; }  // "/"
+using graphics_detail::DashPattern;
+using graphics_detail::HasBDiagonal;
+using graphics_detail::HasFDiagonal;
+using graphics_detail::HasHorizontal;
+using graphics_detail::HasVertical;
+using graphics_detail::THatch;
 
 // The device pixels of a raster output (the screen, an image) that the page is drawn on at a
 // scale. One rule maps a page coordinate to a device pixel edge: the nearest edge, a half
@@ -179,32 +157,12 @@ public:
     }
 
 private:
-    // Whether a text would lose nothing to its clip: its glyphs' ink, with a pixel to spare,
-    // lies inside the clip rectangle. PDF then gets the text without a clip path of its own,
-    // which makes a page of clipped labels much smaller and faster to write.
-    bool InkInsideClip(const TPageOp& Op, const TFontState& F, const graphics_detail::TFontFace& Face, double K) const
-    {
-        const TRect* Clip = FPage.Clip(Op);
-        if (!Clip || F.Style.Contains(fsUnderline) || F.Style.Contains(fsStrikeOut)) return false;
-        QRectF Ink;
-        if (!Face.InkBounds(FPage.Text(Op), Ink)) return false;
-        if (Ink.isEmpty()) return true;
-        // Qt's ink boxes are whole reference pixels: one more of them, and a device pixel.
-        const double Spare = K + 1.0 / FScale;
-        const TPoint Pos = Op.TextPos();
-        const double Base = Pos.Y + Face.Ascent * K;
-        return Pos.X + Ink.left() * K - Spare >= Clip->Left && Pos.X + Ink.right() * K + Spare <= Clip->Right &&
-               Base + Ink.top() * K - Spare >= Clip->Top && Base + Ink.bottom() * K + Spare <= Clip->Bottom;
-    }
-
     void Draw(const TPageOp& Op)
     {
         if (Op.Kind() == TPageOpKind::Text && Op.Clip >= 0) {
-            const TFontState& F = FStyles.Font(Op.Font);
-            const auto& Face = graphics_detail::FontFace(F.Name, F.Style);
-            const double K =
-                F.Size * static_cast<double>(FPage.Dpi()) / 72.0 / graphics_detail::TFontFace::ReferencePixels;
-            SetClip(InkInsideClip(Op, F, Face, K) ? -1 : Op.Clip);
+            // A text whose ink lies inside its clip loses nothing without it (and a PDF printer
+            // is spared a clip path a label).
+            SetClip(graphics_detail::TextInkInsideClip(FPage, Op, FScale) ? -1 : Op.Clip);
         } else {
             SetClip(Op.Clip);
         }
