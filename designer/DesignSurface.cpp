@@ -22,28 +22,6 @@ namespace {
 constexpr int Margin = 24;     // grey around the page, in widget pixels
 constexpr int HandleSize = 6;  // a selection handle's side, in widget pixels
 
-// Paints a control on its own canvas state: origin at its top-left corner, clipped to its box and
-// the pixel row and column just past it (where frame sides lie) within the parent's clip; then
-// its child controls when Children is set, as a designer shows them.
-void PaintControl(TCanvas& Canvas, TControl& Control, TPoint Origin, const TRect& ParentClip, bool Children)
-{
-    const TRect Box = Bounds(Origin.X, Origin.Y, Control.Width() + 1, Control.Height() + 1);
-    const TRect Clip = IntersectRect(Box, ParentClip);
-    Canvas.SetOrigin(Origin);
-    Canvas.SetClipRect(Rect(Clip.Left - Origin.X, Clip.Top - Origin.Y, Clip.Right - Origin.X, Clip.Bottom - Origin.Y));
-    Canvas.SetPen(TPen());
-    Canvas.SetBrush(TBrush());
-    Canvas.SetFont(Control.Font());
-    Canvas.MoveTo(0, 0);
-    Control.Paint(Canvas);
-    if (!Children) return;
-    for (int I = 0; I < Control.ControlCount(); ++I) {
-        TControl& Child = *Control.Controls(I);
-        if (!Child.Visible() && !Child.HasState(csDesigning)) continue;
-        PaintControl(Canvas, Child, TPoint{Origin.X + Child.Left(), Origin.Y + Child.Top()}, Clip, true);
-    }
-}
-
 bool Contains(const TRect& R, TPoint P) { return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom; }
 
 TRect Normalised(TPoint A, TPoint B)

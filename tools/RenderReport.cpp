@@ -126,26 +126,6 @@ private:
     THandler FPrevious;
 };
 
-void PaintTree(TCanvas& Canvas, TControl& Control, TPoint Origin, const TRect& ParentClip)
-{
-    // The control's box and the pixel row and column just past it, where the right and bottom
-    // sides of a frame lie (as on paper, a side is drawn along the box's edge coordinate).
-    const TRect Box = Bounds(Origin.X, Origin.Y, Control.Width() + 1, Control.Height() + 1);
-    const TRect Clip = IntersectRect(Box, ParentClip);
-    // Each control paints on a canvas of its own: default pen and brush, its own font.
-    Canvas.SetOrigin(Origin);
-    Canvas.SetClipRect(Rect(Clip.Left - Origin.X, Clip.Top - Origin.Y, Clip.Right - Origin.X, Clip.Bottom - Origin.Y));
-    Canvas.SetPen(TPen());
-    Canvas.SetBrush(TBrush());
-    Canvas.SetFont(Control.Font());
-    Canvas.MoveTo(0, 0);
-    Control.Paint(Canvas);
-    for (int I = 0; I < Control.ControlCount(); ++I) {
-        TControl& Child = *Control.Controls(I);
-        PaintTree(Canvas, Child, TPoint{Origin.X + Child.Left(), Origin.Y + Child.Top()}, Clip);
-    }
-}
-
 }  // namespace
 
 std::unique_ptr<TComponent> ReadReportForm(const std::string& FileName, const std::string& DataDir,
@@ -239,7 +219,7 @@ std::unique_ptr<TRecordedPage> PaintDesign(TControl& Control)
     auto Page = std::make_unique<TRecordedPage>(Control.Width(), Control.Height(), 96);
     TCanvas Canvas;
     Canvas.SetPage(Page.get());
-    PaintTree(Canvas, Control, TPoint{0, 0}, Rect(0, 0, Control.Width(), Control.Height()));
+    PaintControl(Canvas, Control, TPoint{0, 0}, Rect(0, 0, Control.Width(), Control.Height()));
     Canvas.SetPage(nullptr);
     return Page;
 }

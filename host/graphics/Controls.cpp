@@ -150,4 +150,22 @@ void TControl::Invalidate()
 
 void TControl::Paint(TCanvas&) {}
 
+void PaintControl(TCanvas& Canvas, TControl& Control, TPoint Origin, const TRect& ParentClip, bool Children)
+{
+    const TRect Box = Bounds(Origin.X, Origin.Y, Control.Width() + 1, Control.Height() + 1);
+    const TRect Clip = IntersectRect(Box, ParentClip);
+    Canvas.SetOrigin(Origin);
+    Canvas.SetClipRect(Rect(Clip.Left - Origin.X, Clip.Top - Origin.Y, Clip.Right - Origin.X, Clip.Bottom - Origin.Y));
+    Canvas.SetPen(TPen());
+    Canvas.SetBrush(TBrush());
+    Canvas.SetFont(Control.Font());
+    Canvas.MoveTo(0, 0);
+    Control.Paint(Canvas);
+    if (!Children) return;
+    for (int I = 0; I < Control.ControlCount(); ++I) {
+        TControl& Child = *Control.Controls(I);
+        PaintControl(Canvas, Child, TPoint{Origin.X + Child.Left(), Origin.Y + Child.Top()}, Clip, true);
+    }
+}
+
 }  // namespace vela

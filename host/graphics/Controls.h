@@ -92,4 +92,10 @@ private:
     std::function<void(TControl*)> FInvalidateHook;
 };
 
+// Paints a control as a design surface shows it: on the canvas with the origin at its top-left
+// corner (Origin on the canvas), clipped to its box and the pixel row and column just past it
+// (where frame sides lie) within ParentClip, with a default pen and brush and its own font; then,
+// when Children is set, each child control the same way within the clip of its parent.
+void PaintControl(TCanvas& Canvas, TControl& Control, TPoint Origin, const TRect& ParentClip, bool Children = true);
+
 }  // namespace vela

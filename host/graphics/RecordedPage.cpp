@@ -306,7 +306,15 @@ struct TSavedHeader {
 
 template <class T> void Append(std::string& S, const T* Data, size_t Count)
 {
-    S.append(reinterpret_cast<const char*>(Data), Count * sizeof(T));
+    if (Count > 0) S.append(reinterpret_cast<const char*>(Data), Count * sizeof(T));
+}
+
+// Copies Count items from P (an empty vector's data may be null).
+template <class T> const char* Take(std::vector<T>& To, const char* P, size_t Count)
+{
+    To.resize(Count);
+    if (Count > 0) std::memcpy(To.data(), P, Count * sizeof(T));
+    return P + Count * sizeof(T);
 }
 
 }  // namespace
@@ -364,12 +372,8 @@ std::unique_ptr<TRecordedPage> TRecordedPage::Load(std::string_view Data, std::s
     Page->FPaperWidthMM = H.PaperWidthMM;
     Page->FPaperHeightMM = H.PaperHeightMM;
     const char* P = Raw.data() + sizeof H;
-    Page->FOps.resize(H.Ops);
-    std::memcpy(Page->FOps.data(), P, H.Ops * sizeof(TPageOp));
-    P += H.Ops * sizeof(TPageOp);
-    Page->FClips.resize(H.Clips);
-    std::memcpy(Page->FClips.data(), P, H.Clips * sizeof(TRect));
-    P += H.Clips * sizeof(TRect);
+    P = Take(Page->FOps, P, H.Ops);
+    P = Take(Page->FClips, P, H.Clips);
     Page->FText.assign(P, H.TextBytes);
     return Page;
 }
