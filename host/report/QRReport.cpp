@@ -55,9 +55,15 @@ const TClassInfo& TQRPage::StaticClass()
                                        poPortrait)
             .Enum<TQRPaperSize>("PaperSize", PaperSizeInfo(), &T::PaperSize, &T::SetPaperSize, A4)
             .FloatList("Values", &T::Values, &T::SetValues)
+            // Reading a paper size sets the width and length: with another paper than A4 the values
+            // are written too, so that what was read last (the values) is what comes back.
             .StoredIf(
-                [](const T& P) { return P.Values() != std::vector<long double>{100, 2970, 100, 2100, 100, 100, 0}; },
-                "when not (100 2970 100 2100 100 100 0): A4 portrait with 10 mm margins");
+                [](const T& P) {
+                    return P.Values() != std::vector<long double>{100, 2970, 100, 2100, 100, 100, 0} ||
+                           (P.PaperSize() != A4 && P.PaperSize() != Custom);
+                },
+                "when not (100 2970 100 2100 100 100 0), A4 portrait with 10 mm margins, or when the paper "
+                "is neither A4 nor Custom");
     return Info;
 }
 
