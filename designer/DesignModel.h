@@ -29,7 +29,7 @@ std::vector<TBandPlace> BandLayout(const TCustomQuickRep& Report);
 // The report's margins in design pixels (left, top, right, bottom).
 TRect MarginsInPixels(const TCustomQuickRep& Report);
 
-// Parses a property value as the object inspector takes it (the text a form file holds for it:
+// Parses a property value as the property grid takes it (the text a form file holds for it:
 // True, -11, clRed, 'x' or x for a string, tvCenter, [fsBold], (1 2 3), a component's name).
 // EConvertError saying what is wrong; Root finds components by name.
 TPropValue ParseValue(const TPropInfo& Prop, const std::string& Text, const TComponent* Root);

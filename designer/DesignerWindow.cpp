@@ -34,7 +34,7 @@
 
 #include "DBTables.h"
 #include "DesignSurface.h"
-#include "ObjectInspector.h"
+#include "PropertyGrid.h"
 #include "QRLabels.h"
 #include "QRPreview.h"
 #include "RenderReport.h"
@@ -139,9 +139,9 @@ TDesignerWindow::TDesignerWindow(TDesignerPalette& Palette, QSettings& Settings,
     FieldsDock->setWidget(FFields);
     addDockWidget(Qt::LeftDockWidgetArea, FieldsDock);
 
-    FInspector = new TObjectInspector(FModel);
+    FInspector = new TPropertyGrid(FModel);
     FInspector->setObjectName("Inspector");
-    auto* InspectorDock = new QDockWidget("Object Inspector", this);
+    auto* InspectorDock = new QDockWidget("Properties", this);
     InspectorDock->setObjectName("InspectorDock");
     InspectorDock->setWidget(FInspector);
     addDockWidget(Qt::RightDockWidgetArea, InspectorDock);

@@ -1,4 +1,4 @@
-// The designer's main window: the palette, the design surface, the object inspector, the
+// The designer's main window: the palette, the design surface, the property grid, the
 // structure of the form and the data sets' fields, and the menus that act on them.
 #pragma once
 
@@ -24,7 +24,7 @@ class QLabel;
 namespace vela {
 
 class TDesignSurface;
-class TObjectInspector;
+class TPropertyGrid;
 class TTable;
 
 class TDesignerWindow : public QMainWindow {
@@ -35,7 +35,7 @@ public:
 
     TDesignModel& Model() { return FModel; }
     TDesignSurface& Surface() { return *FSurface; }
-    TObjectInspector& Inspector() { return *FInspector; }
+    TPropertyGrid& Inspector() { return *FInspector; }
     QTreeWidget& Structure() { return *FStructure; }
     QTreeWidget& FieldList() { return *FFields; }
 
@@ -111,7 +111,7 @@ private:
     QSettings& FSettings;
     TDesignModel FModel;
     TDesignSurface* FSurface = nullptr;
-    TObjectInspector* FInspector = nullptr;
+    TPropertyGrid* FInspector = nullptr;
     QTreeWidget* FStructure = nullptr;
     QTreeWidget* FFields = nullptr;
     QTabWidget* FPaletteTabs = nullptr;

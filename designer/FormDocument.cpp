@@ -397,17 +397,7 @@ void TFormDocument::Load(const std::string& Text)
 
 void TFormDocument::LoadFile(const std::string& FileName)
 {
-    std::string Text;
-    try {
-        Text = LoadFileText(FileName);
-    } catch (const EOSError& E) {
-        throw EReadError(E.Message());
-    }
-    try {
-        Read(Text, false);
-    } catch (const EReadError& E) {
-        throw EReadError(FileName + ", " + E.Message());
-    }
+    ReadFormFile(FileName, [this](const std::string& Text) { Read(Text, false); });
     FSaved = FNow;
     FFileName = FileName;
     if (OnChanged) OnChanged();

@@ -23,7 +23,7 @@
 #include "DBTables.h"
 #include "DesignSurface.h"
 #include "DesignerWindow.h"
-#include "ObjectInspector.h"
+#include "PropertyGrid.h"
 #include "QRBands.h"
 #include "QRLabels.h"
 #include "Streaming.h"
@@ -446,7 +446,7 @@ TEST_F(Designer, BuildingAReportFromNothing)
 
     // Snapping on, through the inspector.
     Model().Select({Doc().Report()});
-    TObjectInspector& Inspector = Window->Inspector();
+    TPropertyGrid& Inspector = Window->Inspector();
     Inspector.Rebuild();
     // Snapping is on by default: regular weight; off is stored: bold.
     EXPECT_EQ(Inspector.ValueText("SnapToGrid"), "True");
@@ -566,7 +566,7 @@ TEST_F(Designer, CoupledSettersOfTheFramedDataTextAndUndo)
     ASSERT_NE(Band, nullptr);
     TComponent* Text = Model().Place(*FindClass("TVelaDBText"), Band, Bounds(8, 8, 100, 20));
     ASSERT_EQ(Text->Name(), "VelaDBText1");
-    TObjectInspector& Inspector = Window->Inspector();
+    TPropertyGrid& Inspector = Window->Inspector();
     Inspector.Rebuild();
     EXPECT_EQ(Inspector.ValueText("AutoSize"), "False");
     ASSERT_TRUE(Inspector.Edit("AutoSize", "True"));
@@ -921,7 +921,7 @@ TEST_F(Designer, RenamingKeepsWhatRefersToTheComponent)
 {
     ASSERT_TRUE(Window->Open(std::string(VELA_SOURCE_DIR) + "/demo/UFQR.dfm"));
     Model().Select({Find("Table1")});
-    TObjectInspector& Inspector = Window->Inspector();
+    TPropertyGrid& Inspector = Window->Inspector();
     ASSERT_TRUE(Inspector.Edit("Name", "Employees"));
     const std::string Text = Doc().Text();
     EXPECT_EQ(Text.find("Table1"), std::string::npos);
@@ -946,7 +946,7 @@ TEST_F(Designer, HugeBoundsStillDraw)
 {
     Trigger("New report");
     Trigger("Detail");
-    TObjectInspector& Inspector = Window->Inspector();
+    TPropertyGrid& Inspector = Window->Inspector();
     // A band and a report as large as design bounds go, far larger than any window: the surface
     // paints only what shows (the grid's dots of a band a million pixels square are 15 billion).
     Model().Select({Find("QRBand1")});

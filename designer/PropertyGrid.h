@@ -1,4 +1,4 @@
-// The object inspector: the published properties of the selected components, from their class
+// The property grid: the published properties of the selected components, from their class
 // information, in declaration order, each edited by its kind; a value equal to its default in
 // regular weight, a stored one in bold.
 #pragma once
@@ -13,9 +13,9 @@
 
 namespace vela {
 
-class TObjectInspector : public QTreeWidget {
+class TPropertyGrid : public QTreeWidget {
 public:
-    explicit TObjectInspector(TDesignModel& Model, QWidget* Parent = nullptr);
+    explicit TPropertyGrid(TDesignModel& Model, QWidget* Parent = nullptr);
 
     // Shows the selection's properties anew.
     void Rebuild();

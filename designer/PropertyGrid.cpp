@@ -1,4 +1,4 @@
-#include "ObjectInspector.h"
+#include "PropertyGrid.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -23,18 +23,18 @@ QString Q(const std::string& S) { return QString::fromStdString(S); }
 // The editor of a value: a list for value names, components and colours, a line otherwise.
 class TValueDelegate : public QStyledItemDelegate {
 public:
-    TValueDelegate(TObjectInspector* Inspector, std::function<void(const std::string&, const std::string&)> Commit)
+    TValueDelegate(TPropertyGrid* Inspector, std::function<void(const std::string&, const std::string&)> Commit)
         : QStyledItemDelegate(Inspector), FCommit(std::move(Commit))
     {
     }
 
     QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
     {
-        const QStringList Choices = Index.data(TObjectInspector::ChoicesRole).toStringList();
+        const QStringList Choices = Index.data(TPropertyGrid::ChoicesRole).toStringList();
         if (!Choices.isEmpty()) {
             auto* Box = new QComboBox(Parent);
             Box->addItems(Choices);
-            const auto Kind = static_cast<TPropKind>(Index.data(TObjectInspector::KindRole).toInt());
+            const auto Kind = static_cast<TPropKind>(Index.data(TPropertyGrid::KindRole).toInt());
             Box->setEditable(Kind != TPropKind::Enumeration && Kind != TPropKind::Component);
             return Box;
         }
@@ -43,7 +43,7 @@ public:
 
     void setEditorData(QWidget* Editor, const QModelIndex& Index) const override
     {
-        const QVariant Raw = Index.data(TObjectInspector::RawRole);
+        const QVariant Raw = Index.data(TPropertyGrid::RawRole);
         const QString Text = Raw.isValid() ? Raw.toString() : Index.data(Qt::EditRole).toString();
         if (auto* Box = qobject_cast<QComboBox*>(Editor)) {
             Box->setCurrentText(Text);
@@ -61,8 +61,8 @@ public:
             Text = Box->currentText();
         else if (auto* Line = qobject_cast<QLineEdit*>(Editor))
             Text = Line->text();
-        const std::string Path = Index.data(TObjectInspector::PathRole).toString().toStdString();
-        const QVariant Raw = Index.data(TObjectInspector::RawRole);
+        const std::string Path = Index.data(TPropertyGrid::PathRole).toString().toStdString();
+        const QVariant Raw = Index.data(TPropertyGrid::RawRole);
         if (Text == (Raw.isValid() ? Raw.toString() : Index.data(Qt::EditRole).toString())) return;
         std::string Value = Text.toStdString();
         if (Text == "Custom...") {
@@ -83,7 +83,7 @@ private:
 
 }  // namespace
 
-TObjectInspector::TObjectInspector(TDesignModel& Model, QWidget* Parent) : QTreeWidget(Parent), FModel(Model)
+TPropertyGrid::TPropertyGrid(TDesignModel& Model, QWidget* Parent) : QTreeWidget(Parent), FModel(Model)
 {
     setColumnCount(2);
     setHeaderLabels({"Property", "Value"});
@@ -99,7 +99,7 @@ TObjectInspector::TObjectInspector(TDesignModel& Model, QWidget* Parent) : QTree
             [this](QTreeWidgetItem* Item, int Column) { Activated(Item, Column); });
 }
 
-QStringList TObjectInspector::Choices(const TPropInfo& Prop) const
+QStringList TPropertyGrid::Choices(const TPropInfo& Prop) const
 {
     QStringList L;
     switch (Prop.Kind) {
@@ -146,7 +146,7 @@ QStringList TObjectInspector::Choices(const TPropInfo& Prop) const
     return L;
 }
 
-void TObjectInspector::Rebuild()
+void TPropertyGrid::Rebuild()
 {
     FBuilding = true;
     // The nested objects open now stay open, and the rows stay where they were scrolled to.
@@ -178,8 +178,8 @@ void TObjectInspector::Rebuild()
     FBuilding = false;
 }
 
-void TObjectInspector::AddRows(QTreeWidgetItem* Parent, const TPersistent& Instance, const std::string& Prefix,
-                               const std::vector<TPropLine>& Lines)
+void TPropertyGrid::AddRows(QTreeWidgetItem* Parent, const TPersistent& Instance, const std::string& Prefix,
+                            const std::vector<TPropLine>& Lines)
 {
     const auto& Sel = FModel.Selection();
     for (const TPropInfo* Info : Instance.ClassType().AllProps()) {
@@ -265,7 +265,7 @@ void TObjectInspector::AddRows(QTreeWidgetItem* Parent, const TPersistent& Insta
     }
 }
 
-bool TObjectInspector::Edit(const std::string& Path, const std::string& Text)
+bool TPropertyGrid::Edit(const std::string& Path, const std::string& Text)
 {
     try {
         FModel.SetProperty(Path, Text);
@@ -277,7 +277,7 @@ bool TObjectInspector::Edit(const std::string& Path, const std::string& Text)
     }
 }
 
-void TObjectInspector::Changed(QTreeWidgetItem* Item, int Column)
+void TPropertyGrid::Changed(QTreeWidgetItem* Item, int Column)
 {
     if (FBuilding || Column != 1) return;
     const int Kind = Item->data(1, KindRole).toInt();
@@ -300,7 +300,7 @@ void TObjectInspector::Changed(QTreeWidgetItem* Item, int Column)
     QTimer::singleShot(0, this, [this, Path, Text]() { Edit(Path, Text); });
 }
 
-void TObjectInspector::Activated(QTreeWidgetItem* Item, int Column)
+void TPropertyGrid::Activated(QTreeWidgetItem* Item, int Column)
 {
     const auto Kind = static_cast<TPropKind>(Item->data(1, KindRole).toInt());
     const std::string Path = Item->data(1, PathRole).toString().toStdString();
@@ -336,7 +336,7 @@ void TObjectInspector::Activated(QTreeWidgetItem* Item, int Column)
     }
 }
 
-bool TObjectInspector::ApplyFont(const std::string& Path, const QFont& Chosen)
+bool TPropertyGrid::ApplyFont(const std::string& Path, const QFont& Chosen)
 {
     std::string Style = "[";
     auto Add = [&](bool On, const char* Name) {
@@ -359,21 +359,21 @@ bool TObjectInspector::ApplyFont(const std::string& Path, const QFont& Chosen)
     }
 }
 
-QTreeWidgetItem* TObjectInspector::Row(const std::string& Path) const
+QTreeWidgetItem* TPropertyGrid::Row(const std::string& Path) const
 {
     const QString P = Q(Path);
-    for (QTreeWidgetItemIterator It(const_cast<TObjectInspector*>(this)); *It; ++It)
+    for (QTreeWidgetItemIterator It(const_cast<TPropertyGrid*>(this)); *It; ++It)
         if ((*It)->data(1, PathRole).toString() == P && (*It)->data(1, KindRole).toInt() != -1) return *It;
     return nullptr;
 }
 
-bool TObjectInspector::IsBold(const std::string& Path) const
+bool TPropertyGrid::IsBold(const std::string& Path) const
 {
     const QTreeWidgetItem* R = Row(Path);
     return R && R->font(1).bold();
 }
 
-std::string TObjectInspector::ValueText(const std::string& Path) const
+std::string TPropertyGrid::ValueText(const std::string& Path) const
 {
     const QTreeWidgetItem* R = Row(Path);
     return R ? R->text(1).toStdString() : std::string();
