@@ -327,6 +327,7 @@ private:
     double FHeight = 0;  // page pixels from the origin up to the page's top edge
     bool FInText = false;
     double FLineX = 0, FLineY = 0;  // where the text line of the open text object starts
+    std::vector<const TFontFace*> FFaces;
     // A path of rectangles being gathered for one fill ('f'), or of lines for one stroke ('S').
     char FPending = 0;
 };
@@ -1123,7 +1124,10 @@ void TPageWriter::Text(const TPageOp& Op)
     const std::string_view Utf8 = FPage.Text(Op);
     if (Utf8.empty()) return;
     const TFontState& F = FStyles.Font(Op.Font);
-    const TFontFace& Face = FontFace(F.Name, F.Style);
+    // Faces by the page's font index: looked up by name once a page, not at every text.
+    if (FFaces.size() <= Op.Font) FFaces.resize(Op.Font + 1, nullptr);
+    if (!FFaces[Op.Font]) FFaces[Op.Font] = &FontFace(F.Name, F.Style);
+    const TFontFace& Face = *FFaces[Op.Font];
     const double Size = F.Size * static_cast<double>(FPage.Dpi()) / 72.0;  // page pixels to the em
     const double K = Size / TFontFace::ReferencePixels;
     const TPoint Pos = Op.TextPos();

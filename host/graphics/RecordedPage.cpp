@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
@@ -304,6 +305,22 @@ struct TSavedHeader {
     uint32_t Ops, Clips, TextBytes;
 };
 
+// One compressor and decompressor a thread, kept: pages are stored and read back one after
+// another while a report is produced or exported.
+libdeflate_compressor* PageCompressor()
+{
+    thread_local std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> C(
+        libdeflate_alloc_compressor(1), libdeflate_free_compressor);
+    return C.get();
+}
+
+libdeflate_decompressor* PageDecompressor()
+{
+    thread_local std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> D(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    return D.get();
+}
+
 template <class T> void Append(std::string& S, const T* Data, size_t Count)
 {
     if (Count > 0) S.append(reinterpret_cast<const char*>(Data), Count * sizeof(T));
@@ -339,14 +356,13 @@ std::string TRecordedPage::Save() const
     Raw += FText;
     // Deflated at the fastest level: display lists shrink to a sixth or so, at hundreds of
     // megabytes a second.
-    libdeflate_compressor* C = libdeflate_alloc_compressor(1);
+    libdeflate_compressor* C = PageCompressor();
     if (!C) throw EInvalidGraphicOperation("Not enough memory to store a page");
     std::string Out(sizeof(uint32_t) + libdeflate_deflate_compress_bound(C, Raw.size()), '\0');
     const uint32_t RawSize = static_cast<uint32_t>(Raw.size());
     std::memcpy(Out.data(), &RawSize, sizeof RawSize);
     const size_t N = libdeflate_deflate_compress(C, Raw.data(), Raw.size(), Out.data() + sizeof RawSize,
                                                  Out.size() - sizeof RawSize);
-    libdeflate_free_compressor(C);
     Out.resize(sizeof RawSize + N);
     return Out;
 }
@@ -358,11 +374,10 @@ std::unique_ptr<TRecordedPage> TRecordedPage::Load(std::string_view Data, std::s
     if (Data.size() < sizeof RawSize) throw Bad();
     std::memcpy(&RawSize, Data.data(), sizeof RawSize);
     std::string Raw(RawSize, '\0');
-    libdeflate_decompressor* D = libdeflate_alloc_decompressor();
+    libdeflate_decompressor* D = PageDecompressor();
     if (!D) throw EInvalidGraphicOperation("Not enough memory to read a stored page");
     const libdeflate_result R = libdeflate_deflate_decompress(
         D, Data.data() + sizeof RawSize, Data.size() - sizeof RawSize, Raw.data(), Raw.size(), nullptr);
-    libdeflate_free_decompressor(D);
     TSavedHeader H{};
     if (R != LIBDEFLATE_SUCCESS || Raw.size() < sizeof H) throw Bad();
     std::memcpy(&H, Raw.data(), sizeof H);

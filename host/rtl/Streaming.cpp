@@ -1038,7 +1038,7 @@ void ReadComponentTextInto(TComponent& Root, const std::string& Text, const TRea
     }
 }
 
-std::unique_ptr<TComponent> ReadComponentFile(const std::string& FileName, const TReadOptions& Options)
+void ReadFormFile(const std::string& FileName, const std::function<void(const std::string& Text)>& Read)
 {
     std::string Text;
     try {
@@ -1047,10 +1047,17 @@ std::unique_ptr<TComponent> ReadComponentFile(const std::string& FileName, const
         throw EReadError(E.Message());
     }
     try {
-        return ReadComponentText(Text, Options);
+        Read(Text);
     } catch (const EReadError& E) {
         throw EReadError(FileName + ", " + E.Message());
     }
+}
+
+std::unique_ptr<TComponent> ReadComponentFile(const std::string& FileName, const TReadOptions& Options)
+{
+    std::unique_ptr<TComponent> Root;
+    ReadFormFile(FileName, [&](const std::string& Text) { Root = ReadComponentText(Text, Options); });
+    return Root;
 }
 
 std::string WriteComponentText(const TComponent& Root) { return TFormWriter().Write(Root); }

@@ -95,6 +95,9 @@ void WriteComponentFile(const TComponent& Root, const std::string& FileName);
 
 // Reads a whole file; EOSError naming the file when it cannot be read.
 std::string LoadFileText(const std::string& FileName);
+// Reads the form file FileName through Read, given the file's text: a file that cannot be read,
+// and a read error of Read, raise EReadError naming the file.
+void ReadFormFile(const std::string& FileName, const std::function<void(const std::string& Text)>& Read);
 // Writes a whole file safely (SaveFileBytes of OutputFiles.h: a symbolic link stays a link, a
 // device is written into); EOSError naming the file on failure, and the file is as it was then.
 void SaveFileText(const std::string& FileName, const std::string& Text);
