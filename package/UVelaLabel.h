@@ -64,6 +64,8 @@ public:
 
     void Paint(TCanvas& Canvas) override;
     void Print(int OffsetX, int OffsetY) override;
+    // Its own framed print takes the whole box: it prints in parts only without the frame.
+    bool PrintsInParts() const override { return !FUseVelaFrame && TQRLabel::PrintsInParts(); }
 
 private:
     bool FUseVelaFrame = false;
@@ -109,6 +111,9 @@ public:
     // Not shown on a design surface: no repaint.
     void SetNewValueOnly(bool Value) { FNewValueOnly = Value; }
     int32_t LastPage() const { return FLastPage; }
+    // Its own framed print takes the whole box, and a hidden repeated value is decided once a
+    // print: it prints in parts only without the frame and without NewValueOnly.
+    bool PrintsInParts() const override { return !FUseVelaFrame && !FNewValueOnly && Base::PrintsInParts(); }
 
     // A component whose AutoSize is on loses its frame settings first.
     void Paint(TCanvas& Canvas) override

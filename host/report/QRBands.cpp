@@ -111,14 +111,135 @@ void TQRCustomBand::PrintAt(TReportUnits Left, TReportUnits Top, TReportUnits He
         TQRPrintable* Printable = List[I];
         auto* Label = FProducing.Report ? FProducing.Labels[I] : dynamic_cast<TQRCustomLabel*>(Printable);
         const bool Stretch = Label && Label->AutoStretch() && Height > FSize.Height();
-        if (Stretch) Label->FStretchHeight = Label->NeededHeight();
-        try {
-            Printable->Print(OffsetX, OffsetY);
-        } catch (...) {
-            if (Stretch) Label->FStretchHeight = 0;
-            throw;
+        PrintStretched(*Printable, Label, Stretch ? Label->NeededHeight() : 0, OffsetX, OffsetY);
+    }
+    FFrame.PaintSides(C, Box, P->Resolution());
+}
+
+void TQRCustomBand::PrintStretched(TQRPrintable& Printable, TQRCustomLabel* Label, TReportUnits StretchHeight,
+                                   int OffsetX, int OffsetY)
+{
+    if (Label) Label->FStretchHeight = StretchHeight;
+    try {
+        Printable.Print(OffsetX, OffsetY);
+    } catch (...) {
+        if (Label) Label->FStretchHeight = 0;
+        throw;
+    }
+    if (Label) Label->FStretchHeight = 0;
+}
+
+bool TQRCustomBand::BeginParts()
+{
+    EndParts();
+    TCustomQuickRep* Report = FProducing.Report;
+    TQRPrinter* P = Report ? Report->QRPrinter() : nullptr;
+    if (!P) return false;
+    bool AnyLines = false;
+    FParts.resize(FProducing.Printables.size());
+    for (size_t I = 0; I < FProducing.Printables.size(); ++I) {
+        TQRPrintable* Printable = FProducing.Printables[I];
+        TQRCustomLabel* Label = FProducing.Labels[I];
+        TPartExtent& E = FParts[I];
+        E.Top = Printable->Size().Top();
+        E.Bottom = E.Top + (Label && Label->AutoStretch() ? Label->NeededHeight() : Printable->Size().Height());
+        if (!Label || !Label->PrintsInParts() || !Label->Enabled()) continue;
+        Label->BeginParts();
+        E.InParts = true;
+        int Pixels = 0;
+        E.Lines.push_back(E.Top);
+        for (int H : Label->FPart.LineHeights) {
+            Pixels += H;
+            E.Lines.push_back(E.Top + static_cast<TReportUnits>(Pixels) * 254.0L / P->Resolution());
         }
-        if (Stretch) Label->FStretchHeight = 0;
+        E.Bottom = std::max(E.Top + Label->Size().Height(), E.Lines.back());
+        AnyLines = AnyLines || E.Lines.size() > 1;
+    }
+    if (!AnyLines) EndParts();
+    return AnyLines;
+}
+
+void TQRCustomBand::EndParts()
+{
+    for (size_t I = 0; I < FParts.size(); ++I)
+        if (FParts[I].InParts) FProducing.Labels[I]->EndParts();
+    FParts.clear();
+}
+
+TReportUnits TQRCustomBand::PartEnd(TReportUnits From, TReportUnits Limit) const
+{
+    TReportUnits End = Limit;
+    for (bool Moved = true; Moved && End > From;) {
+        Moved = false;
+        for (const TPartExtent& E : FParts) {
+            TReportUnits Highest = End;
+            if (E.InParts) {
+                // The top of the line that End falls in, when it falls in one.
+                if (End > E.Lines.front() && End < E.Lines.back())
+                    Highest = *std::prev(std::upper_bound(E.Lines.begin(), E.Lines.end(), End));
+            } else if (E.Top > From && E.Top < End && E.Bottom > End) {
+                Highest = E.Top;  // it moves to the next part whole
+            }
+            if (Highest < End) {
+                End = Highest;
+                Moved = true;
+            }
+        }
+    }
+    return End;
+}
+
+TQRCustomBand::TForcedEnd TQRCustomBand::ForcedPartEnd(TReportUnits Limit) const
+{
+    TForcedEnd Result{Limit, nullptr};
+    for (size_t I = 0; I < FParts.size(); ++I) {
+        const TPartExtent& E = FParts[I];
+        if (!E.InParts || Limit <= E.Lines.front() || Limit >= E.Lines.back()) continue;
+        Result.End = std::max(Result.End, *std::lower_bound(E.Lines.begin(), E.Lines.end(), Limit));
+        if (!Result.Label) Result.Label = FProducing.Labels[I];
+    }
+    return Result;
+}
+
+void TQRCustomBand::PrintPartAt(TReportUnits Left, TReportUnits Top, TReportUnits From, TReportUnits To,
+                                TReportUnits Height, bool Last)
+{
+    TQRPrinter* P = FProducing.Report ? FProducing.Report->QRPrinter() : nullptr;
+    if (!P || FParts.size() != FProducing.Printables.size()) return;
+    TCanvas& C = *P->Canvas();
+    const bool First = From <= 0;
+    const TRect Box = Rect(P->XPos(Left), P->YPos(Top), P->XPos(Left + FSize.Width()), P->YPos(Top + Height));
+    if (Color() != clWhite && Color() != clNone) {
+        C.Brush().SetColor(Color());
+        C.Brush().SetStyle(bsSolid);
+        C.FillRect(Box);
+    }
+    // The other printables keep their places in the band: shifted up by From.
+    const int OffsetX = static_cast<int>(Trunc(Left)), OffsetY = static_cast<int>(Trunc(Top - From));
+    for (size_t I = 0; I < FProducing.Printables.size(); ++I) {
+        const TPartExtent& E = FParts[I];
+        if (!E.InParts) {
+            if ((!First && E.Top < From) || (!Last && E.Top >= To)) continue;
+            TQRCustomLabel* Label = FProducing.Labels[I];
+            const bool Stretch = Label && Label->AutoStretch();
+            PrintStretched(*FProducing.Printables[I], Label, Stretch ? E.Bottom - E.Top : 0, OffsetX, OffsetY);
+            continue;
+        }
+        // The label's box in the part, and the lines that start in it.
+        const TReportUnits BoxTop = First ? E.Top : std::max(E.Top, From);
+        const TReportUnits BoxBottom = std::min({E.Bottom, To, From + Height});
+        if (BoxBottom <= BoxTop) continue;
+        TQRCustomLabel::TPrintPart& Part = FProducing.Labels[I]->FPart;
+        Part.First = Part.Count = 0;
+        for (size_t K = 0; K + 1 < E.Lines.size(); ++K)
+            if ((First || E.Lines[K] >= From) && E.Lines[K] < To) {
+                if (Part.Count == 0) Part.First = K;
+                ++Part.Count;
+            }
+        Part.Top = BoxTop - From;
+        Part.Height = std::max<TReportUnits>(BoxBottom - BoxTop, 0);
+        Part.FirstLineY = Part.Count > 0 ? P->YSize(E.Lines[Part.First] - BoxTop) : 0;
+        FProducing.Printables[I]->Print(OffsetX, static_cast<int>(Trunc(Top)));
     }
     FFrame.PaintSides(C, Box, P->Resolution());
 }

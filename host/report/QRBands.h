@@ -63,6 +63,33 @@ public:
     // frame, at Left and Top in report units on the current page of the parent report's printer.
     void PrintAt(TReportUnits Left, TReportUnits Top, TReportUnits Height);
 
+    // A band taller than the room on a page prints in parts, a page or column each, broken
+    // between the lines of its labels that print in parts (TQRCustomLabel::PrintsInParts), in
+    // band coordinates (report units from the band's top):
+    // BeginParts sets those labels' texts in lines once for all parts; false when the band has
+    // none with a line to break after, or is not in a production (it then prints whole).
+    bool BeginParts();
+    // Where a part starting at From ends at the latest at Limit: at the highest place no line
+    // of those labels crosses and no other printable starting below From crosses. From itself
+    // when not one line fits.
+    TReportUnits PartEnd(TReportUnits From, TReportUnits Limit) const;
+    // The end of a part that must end near Limit though a line crosses it (a line taller than
+    // the room a page has): past every line crossing Limit, which print cut off; and the first
+    // label with such a line.
+    struct TForcedEnd {
+        TReportUnits End;
+        TQRCustomLabel* Label;
+    };
+    TForcedEnd ForcedPartEnd(TReportUnits Limit) const;
+    // Prints the part [From, To) of the band at Left and Top, Height high (To - From, or less
+    // where the part is cut off): the background and the frame around the part; each label
+    // printing in parts with the lines that start in the part, in a box of its own cut to the
+    // part (framed as a whole); every other printable in the part its top is in (the first part
+    // takes the ones above the band, the last the ones below it).
+    void PrintPartAt(TReportUnits Left, TReportUnits Top, TReportUnits From, TReportUnits To, TReportUnits Height,
+                     bool Last);
+    void EndParts();
+
     void Paint(TCanvas& Canvas) override;
     void Loaded() override;
 
@@ -78,6 +105,19 @@ private:
         std::vector<TQRCustomLabel*> Labels;  // the printable as a label, or nullptr
     };
     TProducing FProducing;
+    // Of a band printing in parts, for each of FProducing.Printables: whether it prints in
+    // parts, its top and bottom, and for one that does the tops of its lines and the end of the
+    // last (band coordinates).
+    struct TPartExtent {
+        bool InParts = false;
+        TReportUnits Top = 0, Bottom = 0;
+        std::vector<TReportUnits> Lines;
+    };
+    std::vector<TPartExtent> FParts;
+    // Prints a printable; a label (when it is one) with its box StretchHeight high (0: as
+    // designed) for the time of it.
+    static void PrintStretched(TQRPrintable& Printable, TQRCustomLabel* Label, TReportUnits StretchHeight,
+                               int OffsetX, int OffsetY);
     TQRBandType FBandType = rbTitle;
     TQRPrintableSize FSize;
     TQRFrame FFrame;

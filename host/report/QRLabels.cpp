@@ -173,15 +173,43 @@ std::vector<std::string> TQRCustomLabel::SplitLines(const TCanvas& Canvas, const
     return Lines;
 }
 
+TQRCustomLabel::TAlignBox TQRCustomLabel::AlignBox(TReportUnits Left, int OffsetX) const
+{
+    if (AlignToBand())
+        if (const TQRCustomBand* Band = ParentBand()) return {static_cast<TReportUnits>(OffsetX), Band->Size().Width()};
+    return {Left, Size().Width()};
+}
+
+void TQRCustomLabel::BeginParts()
+{
+    FPart = TPrintPart{};
+    TQRPrinter* P = QRPrinter();
+    if (!P || !Enabled()) return;
+    FPart.Text = PrintText();
+    if (OnPrint && !FPart.Text.empty()) OnPrint(this, FPart.Text);
+    if (!FPart.Text.empty()) {
+        TCanvas& C = *P->Canvas();
+        C.SetFont(Font());
+        FPart.Lines = SplitLines(C, FPart.Text, P->XSize(AlignBox(0, 0).Width), WordWrap());
+        for (const std::string& Line : FPart.Lines) FPart.LineHeights.push_back(C.TextHeight(Line));
+    }
+    FPart.Active = true;
+}
+
 void TQRCustomLabel::Print(int OffsetX, int OffsetY)
 {
     TQRPrinter* P = QRPrinter();
     if (!P || !Enabled()) return;
-    std::string Text = PrintText();
-    if (OnPrint && !Text.empty()) OnPrint(this, Text);
+    std::string Text;
+    if (FPart.Active) {
+        Text = FPart.Text;
+    } else {
+        Text = PrintText();
+        if (OnPrint && !Text.empty()) OnPrint(this, Text);
+    }
     TCanvas& C = *P->Canvas();
-    const TReportUnits L = Size().Left() + OffsetX, T = Size().Top() + OffsetY;
-    const TReportUnits W = Size().Width(), H = std::max(Size().Height(), FStretchHeight);
+    const TReportUnits L = Size().Left() + OffsetX, T = (FPart.Active ? FPart.Top : Size().Top()) + OffsetY;
+    const TReportUnits W = Size().Width(), H = FPart.Active ? FPart.Height : std::max(Size().Height(), FStretchHeight);
     const TRect Box = Rect(P->XPos(L), P->YPos(T), P->XPos(L + W), P->YPos(T + H));
     if (!Transparent()) {
         C.Brush().SetColor(Color());
@@ -190,17 +218,17 @@ void TQRCustomLabel::Print(int OffsetX, int OffsetY)
     }
     if (!Text.empty()) {
         C.SetFont(Font());
-        // The box the lines are aligned in: the label's, or its band's whole width.
-        TReportUnits AlignLeft = L, AlignWidth = W;
-        if (AlignToBand())
-            if (const TQRCustomBand* Band = ParentBand()) {
-                AlignLeft = OffsetX;
-                AlignWidth = Band->Size().Width();
-            }
-        const int X0 = P->XPos(AlignLeft), X1 = P->XPos(AlignLeft + AlignWidth);
+        const TAlignBox Align = AlignBox(L, OffsetX);
+        const int X0 = P->XPos(Align.Left), X1 = P->XPos(Align.Left + Align.Width);
         const TRect Clip = AlignToBand() ? Rect(X0, Box.Top, X1, Box.Bottom) : Box;
-        int Y = Box.Top;
-        for (const std::string& Line : SplitLines(C, Text, P->XSize(AlignWidth), WordWrap())) {
+        std::vector<std::string> Own;
+        if (!FPart.Active) Own = SplitLines(C, Text, P->XSize(Align.Width), WordWrap());
+        const std::vector<std::string>& Lines = FPart.Active ? FPart.Lines : Own;
+        const size_t First = FPart.Active ? FPart.First : 0;
+        const size_t End = FPart.Active ? std::min(Lines.size(), First + FPart.Count) : Lines.size();
+        int Y = Box.Top + (FPart.Active ? FPart.FirstLineY : 0);
+        for (size_t I = First; I < End; ++I) {
+            const std::string& Line = Lines[I];
             const int LineWidth = C.TextWidth(Line);
             int X = X0;
             if (FAlignment == taRightJustify)
@@ -208,7 +236,7 @@ void TQRCustomLabel::Print(int OffsetX, int OffsetY)
             else if (FAlignment == taCenter)
                 X = X0 + (X1 - X0 - LineWidth) / 2;
             if (!Line.empty()) C.TextRect(Clip, X, Y, Line);
-            Y += C.TextHeight(Line);
+            Y += FPart.Active ? FPart.LineHeights[I] : C.TextHeight(Line);
         }
     }
     Frame().PaintSides(C, Box, P->Resolution());

@@ -62,6 +62,9 @@ public:
     TReportUnits NeededHeight() override;
     void Paint(TCanvas& Canvas) override;
     void Loaded() override;
+    // Whether a band taller than the room on its page may print this label's lines in parts, a
+    // part a page or column, breaking between lines: a stretching, word-wrapped label.
+    virtual bool PrintsInParts() const { return FAutoStretch && FWordWrap; }
 
     // The lines a text is set in: broken at carriage returns (CR LF and LF as well), and with
     // WordWrap at spaces so that each line fits Width pixels on the canvas (a word that does not
@@ -90,6 +93,26 @@ private:
     int FStreamedFontSize = 0;  // a FontSize read from a form, applied once the font is the parent's
     bool FInLoaded = false;
     TReportUnits FStretchHeight = 0;  // set while its band stretches
+    // Set by the band while it prints the label in parts.
+    struct TPrintPart {
+        bool Active = false;
+        std::string Text;                  // taken once, for every part
+        std::vector<std::string> Lines;    // the lines the text is set in
+        std::vector<int> LineHeights;      // their heights, in pixels
+        size_t First = 0, Count = 0;       // the lines of the part being printed
+        TReportUnits Top = 0, Height = 0;  // the label's box in the part, from the part's top
+        int FirstLineY = 0;                // pixels from the box's top to the first line
+    };
+    TPrintPart FPart;
+    // Takes the text and sets it in lines for the parts to come (Active), or forgets them.
+    void BeginParts();
+    void EndParts() { FPart = TPrintPart{}; }
+    // The box lines are aligned in, left and width in report units: the label's (its left at
+    // Left), or with AlignToBand its band's whole width (from OffsetX).
+    struct TAlignBox {
+        TReportUnits Left, Width;
+    };
+    TAlignBox AlignBox(TReportUnits Left, int OffsetX) const;
     friend class TQRCustomBand;
 };
 

@@ -556,14 +556,66 @@ struct TCustomQuickRep::TProduction {
         }
     }
 
+    // Nothing printed yet in the column but the page's and column's headers.
+    bool PageEmpty() const { return !BandOnPage && Top <= ColumnTop; }
+
+    TReportUnits BandLeft(const TQRCustomBand* B) const
+    {
+        const bool Columns = FlowsInColumns(B) && R.FPage.Columns() > 1;
+        return R.FPage.LeftMargin() + (Columns ? Column * (ColumnWidth() + R.FPage.ColumnSpace()) : 0);
+    }
+
+    // Prints a band taller than a page's room in parts, starting where it is: each part as
+    // much of it as fits, broken between the lines of its stretching texts, the next on the
+    // next column or page. Where not one line fits an empty page, the line prints cut off at
+    // the page's end, with a warning, and the band goes on after it.
+    void PlaceInParts(TQRCustomBand* B, TReportUnits H)
+    {
+        struct TEndParts {
+            TQRCustomBand* B;
+            ~TEndParts() { B->EndParts(); }
+        } EndParts{B};
+        TReportUnits From = 0;
+        while (true) {
+            const TReportUnits Room = PageBottom() - Top;
+            if (H - From <= Room || (Room <= 0 && PageEmpty())) {
+                B->PrintPartAt(BandLeft(B), Top, From, H, H - From, true);
+                Top += H - From;
+                break;
+            }
+            TReportUnits To = B->PartEnd(From, From + Room), Height = To - From;
+            if (To <= From) {
+                if (!PageEmpty()) {
+                    NextColumnOrPage();
+                    continue;
+                }
+                const TQRCustomBand::TForcedEnd Forced = B->ForcedPartEnd(From + Room);
+                To = Forced.End;
+                Height = Room;
+                R.Warning(Forced.Label ? static_cast<TComponent&>(*Forced.Label) : *B,
+                          "a line of its text is taller than a page's room: it is cut off at the end of page " +
+                              IntToStr(R.FPageNumber));
+            }
+            B->PrintPartAt(BandLeft(B), Top, From, To, Height, false);
+            BandOnPage = true;
+            From = To;
+            if (From >= H) {  // a line cut off was the band's last
+                Top += Height;
+                break;
+            }
+            NextColumnOrPage();
+        }
+        BandOnPage = true;
+    }
+
     // Prints a band at the running top, breaking the page (or column) first when it does not
-    // fit; then the child bands that hang on it.
+    // fit; then the child bands that hang on it. A band taller than a page's room that has
+    // stretching texts to break prints in parts.
     void Place(TQRCustomBand* B, bool MayBreak = true)
     {
         if (const TQRIdleHandler& Idle = QRIdleHandler()) Idle(R);
         if (R.FCancelRequested) throw TProductionCancelled{};
         if (!PrintWanted(B)) return;
-        const bool Columns = FlowsInColumns(B) && R.FPage.Columns() > 1;
         if (MayBreak && BandOnPage) {
             if (B->ForceNewPage()) {
                 EndPage(false);
@@ -573,14 +625,18 @@ struct TCustomQuickRep::TProduction {
             }
         }
         const TReportUnits H = B->PrintHeight();
-        // A band higher than a whole page prints where it starts rather than break forever.
-        if (MayBreak && Top + H > PageBottom() && (BandOnPage || Top > ColumnTop)) NextColumnOrPage();
-        TReportUnits Y = Top;
-        if (B->AlignToBottom()) Y = std::max(Top, PageBottom() - H);
-        const TReportUnits X = R.FPage.LeftMargin() + (Columns ? Column * (ColumnWidth() + R.FPage.ColumnSpace()) : 0);
-        B->PrintAt(X, Y, H);
-        Top = Y + H;
-        if (MayBreak) BandOnPage = true;
+        if (MayBreak && Top + H > PageBottom() && H > PageBottom() - ColumnTop && B->BeginParts()) {
+            PlaceInParts(B, H);
+        } else {
+            // A band higher than a whole page that cannot break prints where it starts rather
+            // than break forever.
+            if (MayBreak && Top + H > PageBottom() && !PageEmpty()) NextColumnOrPage();
+            TReportUnits Y = Top;
+            if (B->AlignToBottom()) Y = std::max(Top, PageBottom() - H);
+            B->PrintAt(BandLeft(B), Y, H);
+            Top = Y + H;
+            if (MayBreak) BandOnPage = true;
+        }
         Printed(B, true);
         for (TQRChildBand* C : Children)
             if (C->ParentBand() == B) Place(C, MayBreak);

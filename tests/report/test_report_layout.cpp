@@ -184,3 +184,182 @@ TEST_F(Layout, NamedFunctionsAndOtherTablesInExpressions)
 }
 
 }  // namespace
+
+// A memo far longer than a page, in a detail band between a page header and footer.
+class LongTexts : public ::testing::Test {
+protected:
+    TTempDir Dir{"long-texts"};
+    TReportRig Rig;
+    TQRBand* Detail = nullptr;
+    std::vector<std::string> Told;
+
+    static std::string Words(int From, int To)
+    {
+        std::string Text;
+        for (int I = From; I <= To; ++I) Text += (Text.empty() ? "" : " ") + ("w" + std::to_string(I));
+        return Text;
+    }
+
+    // Rows of (memo, name); a header "H" and a footer "F" of 100 units on every page; the
+    // detail band 100 high with the memo (AutoStretch) at the left and the name at the right.
+    TQRDBText* Memo(const std::vector<std::pair<std::string, std::string>>& Rows, TReportUnits MemoWidth = 1200)
+    {
+        std::string Sql = "CREATE TABLE M (Memo TEXT, Name TEXT);";
+        for (const auto& [Memo, Name] : Rows) Sql += "INSERT INTO M VALUES ('" + Memo + "', '" + Name + "');";
+        ExecSql(Dir / "M.DB", Sql);
+        TTable* T = Rig.AddTable(Dir.Path().string(), "M.DB");
+        Rig.Add<TQRLabel>(Rig.AddBand(rbPageHeader, 100), 0, 0, 100, 50)->SetCaption("H");
+        Rig.Add<TQRLabel>(Rig.AddBand(rbPageFooter, 100), 0, 0, 100, 50)->SetCaption("F");
+        Detail = Rig.AddBand(rbDetail, 100);
+        auto* Text = Rig.Add<TQRDBText>(Detail, 0, 0, MemoWidth, 50);
+        Text->SetName("MemoText");
+        Text->SetDataSet(T);
+        Text->SetDataField("Memo");
+        Text->SetAutoStretch(true);
+        Text->Frame().SetDrawTop(true);
+        Text->Frame().SetDrawBottom(true);
+        auto* Name = Rig.Add<TQRDBText>(Detail, 1400, 0, 400, 50);
+        Name->SetName("NameText");
+        Name->SetDataSet(T);
+        Name->SetDataField("Name");
+        Rig.Report->SetOptions(TSetValue{1u << FirstPageHeader | 1u << LastPageFooter});
+        Rig.Report->OnWarning = [this](TCustomQuickRep&, TComponent& C, const std::string& M) {
+            Told.push_back(C.Name() + ": " + M);
+        };
+        return Text;
+    }
+
+    // The texts of every page but the header's and footer's, in order; each page checked to
+    // have its header first, its footer last, and every text in between inside the room the
+    // two leave (100 + 100 .. 2970 - 100 - 100 at 254 dpi).
+    std::vector<std::string> Body()
+    {
+        std::vector<std::string> Texts;
+        const TQRPrinter& P = *Rig.Report->QRPrinter();
+        for (int N = 1; N <= P.PageCount(); ++N) {
+            const TRecordedPage& Page = P.Page(N);
+            const auto Placed = PlacedTexts(Page);
+            EXPECT_GE(Placed.size(), 3u) << "page " << N;
+            if (Placed.size() < 3) continue;
+            EXPECT_EQ(Placed.front().Text, "H") << "page " << N;
+            EXPECT_EQ(Placed.back().Text, "F") << "page " << N;
+            for (const TOp& Op : OpsOfKind(Page, TPageOpKind::Text)) {
+                if (Op.Text == "H" || Op.Text == "F") continue;
+                EXPECT_GE(Op.Pos.Y, 200) << "page " << N << ": " << Op.Text;
+                EXPECT_LE(Op.Pos.Y + Op.Size.cy, 2770) << "page " << N << ": " << Op.Text;
+                Texts.push_back(Op.Text);
+            }
+        }
+        return Texts;
+    }
+
+    static std::string Joined(const std::vector<std::string>& Texts, size_t From, size_t To)
+    {
+        std::string S;
+        for (size_t I = From; I < To; ++I) S += (S.empty() ? "" : " ") + Texts[I];
+        return S;
+    }
+};
+
+TEST_F(LongTexts, AMemoLongerThanAPageContinuesOnTheNextPagesWhole)
+{
+    Memo({{Words(1, 1500), "Ann"}, {"short", "Bob"}});
+    Rig.Report->Prepare();
+    const TQRPrinter& P = *Rig.Report->QRPrinter();
+    EXPECT_GE(P.PageCount(), 3);
+    const auto Texts = Body();
+    ASSERT_GE(Texts.size(), 4u);
+    // Every word once and in order; the name once, in the first part (drawn after the memo's
+    // first lines); the next record after the last line.
+    const auto NameAt = std::find(Texts.begin(), Texts.end(), "Ann") - Texts.begin();
+    ASSERT_LT(NameAt, static_cast<long>(Texts.size()));
+    std::vector<std::string> MemoLines(Texts.begin(), Texts.begin() + NameAt);
+    MemoLines.insert(MemoLines.end(), Texts.begin() + NameAt + 1, Texts.end() - 2);
+    EXPECT_EQ(Joined(MemoLines, 0, MemoLines.size()), Words(1, 1500));
+    EXPECT_EQ(std::count(Texts.begin(), Texts.end(), "Ann"), 1);
+    // The memo's frame (top and bottom sides) around its part on every page: its top on the
+    // first page at the band's top, on the others right under the header; its bottom under the
+    // part's last line.
+    for (int N = 1; N <= P.PageCount(); ++N) {
+        std::vector<int> Sides;
+        for (const TOp& Op : OpsOfKind(P.Page(N), TPageOpKind::Line))
+            if (Op.From.Y == Op.To.Y && Op.From.X == 100) Sides.push_back(Op.From.Y);
+        const auto Texts = OpsOfKind(P.Page(N), TPageOpKind::Text);
+        ASSERT_EQ(Sides.size(), N == P.PageCount() ? 4u : 2u) << "page " << N;
+        EXPECT_EQ(Sides[0], 200) << "page " << N;
+        const auto LastLine = std::find_if(Texts.rbegin(), Texts.rend(), [](const TOp& T) {
+            return T.Text.starts_with("w");
+        });
+        ASSERT_NE(LastLine, Texts.rend());
+        EXPECT_GE(Sides[1], LastLine->Pos.Y + LastLine->Size.cy) << "page " << N;
+        EXPECT_LE(Sides[1], 2770) << "page " << N;
+    }
+    EXPECT_EQ(std::vector<std::string>(Texts.end() - 2, Texts.end()), (std::vector<std::string>{"short", "Bob"}));
+    EXPECT_TRUE(Told.empty()) << Told.front();
+}
+
+TEST_F(LongTexts, TextsOfDifferentLinesBreakBetweenLinesOfEach)
+{
+    // Below a title, two memos side by side, in 8 and 13 points: each part ends where neither
+    // has a line crossing the page's end.
+    TQRDBText* Left = Memo({{Words(1, 900), "Ann"}}, 600);
+    Left->Frame().SetDrawTop(false);
+    Left->Frame().SetDrawBottom(false);
+    auto* Right = Rig.Add<TQRDBText>(Detail, 700, 30, 600, 50);
+    Right->SetDataSet(Left->DataSet());
+    Right->SetDataField("Memo");
+    Right->SetAutoStretch(true);
+    Right->Font().SetSize(13);
+    Rig.Add<TQRLabel>(Rig.AddBand(rbTitle, 300), 0, 0, 500, 50)->SetCaption("Title");
+    Rig.Report->Prepare();
+    const TQRPrinter& P = *Rig.Report->QRPrinter();
+    ASSERT_GE(P.PageCount(), 4);
+    EXPECT_EQ(PageTexts(P.Page(1)).at(1), "Title");
+    // Each memo whole: the lines at the left (x 100) and at the right (x 800) in order.
+    std::string LeftWords, RightWords;
+    for (int N = 1; N <= P.PageCount(); ++N)
+        for (const TOp& Op : OpsOfKind(P.Page(N), TPageOpKind::Text)) {
+            if (!Op.Text.starts_with("w") || (Op.Pos.X != 100 && Op.Pos.X != 800)) continue;
+            std::string& Into = Op.Pos.X == 100 ? LeftWords : RightWords;
+            Into += (Into.empty() ? "" : " ") + Op.Text;
+        }
+    EXPECT_EQ(LeftWords, Words(1, 900));
+    EXPECT_EQ(RightWords, Words(1, 900));
+    Body();
+    EXPECT_TRUE(Told.empty());
+}
+
+TEST_F(LongTexts, ABandThatFitsAPageMovesWhole)
+{
+    // Twenty rows of one line, then a memo of about half a page: it starts a page of its own.
+    std::vector<std::pair<std::string, std::string>> Rows(20, {"one", "x"});
+    Rows.push_back({Words(1, 500), "Ann"});
+    Memo(Rows);
+    Rig.Report->Prepare();
+    const TQRPrinter& P = *Rig.Report->QRPrinter();
+    ASSERT_EQ(P.PageCount(), 2);
+    const auto Page2 = PageTexts(P.Page(2));
+    ASSERT_GE(Page2.size(), 3u);
+    EXPECT_TRUE(Page2[1].starts_with("w1 w2 ")) << Page2[1];
+    Body();
+}
+
+TEST_F(LongTexts, ALineTallerThanAPageIsCutOffWithAWarning)
+{
+    // Each line prints on a page of its own, cut off at the page's end, and the production
+    // goes on to the next record.
+    Memo({{"one two three", "Ann"}, {"after", "Bob"}}, 1800)->Font().SetSize(800);
+    Rig.Report->Prepare();
+    const TQRPrinter& P = *Rig.Report->QRPrinter();
+    ASSERT_EQ(P.PageCount(), 4);
+    for (int N = 1; N <= 3; ++N) {
+        const auto Texts = PageTexts(P.Page(N));
+        EXPECT_EQ(Texts.at(1), (std::vector<std::string>{"one", "two", "three"}[N - 1])) << N;
+    }
+    EXPECT_EQ(PageTexts(P.Page(4)).at(1), "after");
+    EXPECT_EQ(Told, (std::vector<std::string>{
+                        "MemoText: a line of its text is taller than a page's room: it is cut off at the end of page 1",
+                        "MemoText: a line of its text is taller than a page's room: it is cut off at the end of page 2",
+                        "MemoText: a line of its text is taller than a page's room: it is cut off at the end of page 3",
+                        "MemoText: a line of its text is taller than a page's room: it is cut off at the end of page 4"}));
+}
