@@ -116,8 +116,8 @@ private:
     std::vector<TPartExtent> FParts;
     // Prints a printable; a label (when it is one) with its box StretchHeight high (0: as
     // designed) for the time of it.
-    static void PrintStretched(TQRPrintable& Printable, TQRCustomLabel* Label, TReportUnits StretchHeight,
-                               int OffsetX, int OffsetY);
+    static void PrintStretched(TQRPrintable& Printable, TQRCustomLabel* Label, TReportUnits StretchHeight, int OffsetX,
+                               int OffsetY);
     TQRBandType FBandType = rbTitle;
     TQRPrintableSize FSize;
     TQRFrame FFrame;

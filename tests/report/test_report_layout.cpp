@@ -287,9 +287,8 @@ TEST_F(LongTexts, AMemoLongerThanAPageContinuesOnTheNextPagesWhole)
         const auto Texts = OpsOfKind(P.Page(N), TPageOpKind::Text);
         ASSERT_EQ(Sides.size(), N == P.PageCount() ? 4u : 2u) << "page " << N;
         EXPECT_EQ(Sides[0], 200) << "page " << N;
-        const auto LastLine = std::find_if(Texts.rbegin(), Texts.rend(), [](const TOp& T) {
-            return T.Text.starts_with("w");
-        });
+        const auto LastLine =
+            std::find_if(Texts.rbegin(), Texts.rend(), [](const TOp& T) { return T.Text.starts_with("w"); });
         ASSERT_NE(LastLine, Texts.rend());
         EXPECT_GE(Sides[1], LastLine->Pos.Y + LastLine->Size.cy) << "page " << N;
         EXPECT_LE(Sides[1], 2770) << "page " << N;
@@ -357,9 +356,10 @@ TEST_F(LongTexts, ALineTallerThanAPageIsCutOffWithAWarning)
         EXPECT_EQ(Texts.at(1), (std::vector<std::string>{"one", "two", "three"}[N - 1])) << N;
     }
     EXPECT_EQ(PageTexts(P.Page(4)).at(1), "after");
-    EXPECT_EQ(Told, (std::vector<std::string>{
-                        "MemoText: a line of its text is taller than a page's room: it is cut off at the end of page 1",
-                        "MemoText: a line of its text is taller than a page's room: it is cut off at the end of page 2",
-                        "MemoText: a line of its text is taller than a page's room: it is cut off at the end of page 3",
-                        "MemoText: a line of its text is taller than a page's room: it is cut off at the end of page 4"}));
+    EXPECT_EQ(Told,
+              (std::vector<std::string>{
+                  "MemoText: a line of its text is taller than a page's room: it is cut off at the end of page 1",
+                  "MemoText: a line of its text is taller than a page's room: it is cut off at the end of page 2",
+                  "MemoText: a line of its text is taller than a page's room: it is cut off at the end of page 3",
+                  "MemoText: a line of its text is taller than a page's room: it is cut off at the end of page 4"}));
 }
