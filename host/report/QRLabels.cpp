@@ -208,6 +208,16 @@ void TQRCustomLabel::Print(int OffsetX, int OffsetY)
         if (OnPrint && !Text.empty()) OnPrint(this, Text);
     }
     TCanvas& C = *P->Canvas();
+    if (!C.Page()) {
+        // A printer that only measures (a counting pass) places nothing: the canvas is left
+        // as a print leaves it, without setting the lines.
+        if (!Transparent()) {
+            C.Brush().SetColor(Color());
+            C.Brush().SetStyle(bsSolid);
+        }
+        if (!Text.empty()) C.SetFont(Font());
+        return;
+    }
     const TReportUnits L = Size().Left() + OffsetX, T = (FPart.Active ? FPart.Top : Size().Top()) + OffsetY;
     const TReportUnits W = Size().Width(), H = FPart.Active ? FPart.Height : std::max(Size().Height(), FStretchHeight);
     const TRect Box = Rect(P->XPos(L), P->YPos(T), P->XPos(L + W), P->YPos(T + H));
