@@ -423,14 +423,12 @@ TEST(Scripts, PdfEmbedsEveryFontAndGivesEachLineBackInLogicalOrder)
     EXPECT_GT(Codes.size(), 100u);
     EXPECT_EQ(std::count(Codes.begin(), Codes.end(), 0u), 0) << "a missing glyph in the PDF";
 
-    // -raw: in the order the content draws it. Poppler puts a right-to-left run between the
-    // embedding marks RLE and PDF, which are no part of the text.
-    const std::string Text = RunTool("pdftotext -raw '" + File + "' -", Status);
+    const std::string Text = PdfText(File, Status);
     ASSERT_EQ(Status, 0);
-    std::istringstream Lines(std::regex_replace(Text, std::regex("\xE2\x80\xAB|\xE2\x80\xAC|\f"), ""));
+    std::istringstream Lines(Text);
     std::vector<std::string> Got;
     for (std::string L; std::getline(Lines, L);)
-        if (!L.empty()) Got.push_back(L);
+        if (!L.empty() && L != "\f") Got.push_back(L);
     std::vector<std::string> Want;
     for (const auto& L : ScriptLines) Want.push_back(L.Text);
     EXPECT_EQ(Got, Want) << Text;
@@ -468,7 +466,7 @@ TEST(Scripts, TextNoInstalledFontHasDrawsMissingGlyphsAndComesBack)
     EXPECT_EQ(static_cast<size_t>(std::count(Codes.begin(), Codes.end(), 0u)), Codes.size());
     EXPECT_FALSE(Codes.empty());
     int Status = 0;
-    const std::string Text = RunTool("pdftotext '" + (Dir / "no-font.pdf") + "' -", Status);
+    const std::string Text = PdfText(Dir / "no-font.pdf", Status);
     EXPECT_EQ(Status, 0);
     EXPECT_NE(Text.find(Namaste), std::string::npos) << Text;
 }
