@@ -7,7 +7,9 @@ packages=(
   qt6-base-dev libgl-dev
   libsqlite3-dev sqlite3
   libpq-dev postgresql
-  fonts-liberation fonts-dejavu-core fontconfig
+  # Latin, Greek, Cyrillic (Liberation); Hebrew, Arabic (DejaVu); Chinese, Japanese, Hangul
+  # (Droid Sans Fallback, 7.3 MB); monochrome emoji and symbols (Symbola, 3.1 MB)
+  fonts-liberation fonts-dejavu-core fonts-droid-fallback fonts-symbola fontconfig
   libgtest-dev googletest libbenchmark-dev
   poppler-utils qpdf librsvg2-bin valgrind
   libharfbuzz-dev libdeflate-dev

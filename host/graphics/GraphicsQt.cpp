@@ -6,7 +6,11 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QString>
+#include <QTextLayout>
 #include <QtGlobal>
+
+#include <hb-subset.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <array>
@@ -50,10 +54,107 @@ void DropFontCaches()
     ++Generation();
 }
 
+// A font file (TrueType or OpenType) with its family called Family: its naming table replaced
+// by one that names only the family, the style (Regular) and the full and PostScript names.
+// Empty when the file has no naming table to replace.
+QByteArray WithFamilyName(QByteArray Font, const QString& Family)
+{
+    auto Get16 = [&](qsizetype At) {
+        return static_cast<unsigned>(static_cast<uint8_t>(Font[At]) << 8 | static_cast<uint8_t>(Font[At + 1]));
+    };
+    auto Put16 = [](QByteArray& To, unsigned V) {
+        To.append(static_cast<char>((V >> 8) & 0xFF));
+        To.append(static_cast<char>(V & 0xFF));
+    };
+    auto Set32 = [&](qsizetype At, uint32_t V) {
+        for (int K = 0; K < 4; ++K) Font[At + K] = static_cast<char>((V >> (24 - 8 * K)) & 0xFF);
+    };
+    if (Font.size() < 12) return {};
+    const unsigned Tables = Get16(4);
+    qsizetype Entry = -1;
+    for (unsigned I = 0; I < Tables && 12 + 16 * (I + 1) <= static_cast<unsigned>(Font.size()); ++I)
+        if (Font.mid(12 + 16 * I, 4) == "name") Entry = 12 + 16 * I;
+    if (Entry < 0) return {};
+    QString PostScript = Family;
+    PostScript.remove(QLatin1Char(' '));
+    const std::array<std::pair<unsigned, QString>, 4> Names{
+        {{1, Family}, {2, QStringLiteral("Regular")}, {4, Family}, {6, PostScript}}};
+    // Format 0, the records (Windows, Unicode BMP, US English) in name order, then the strings
+    // in UTF-16BE.
+    QByteArray Table, Strings;
+    Put16(Table, 0);
+    Put16(Table, static_cast<unsigned>(Names.size()));
+    Put16(Table, static_cast<unsigned>(6 + 12 * Names.size()));
+    for (const auto& [Id, Text] : Names) {
+        const auto Offset = static_cast<unsigned>(Strings.size());
+        for (const QChar C : Text) Put16(Strings, C.unicode());
+        for (const unsigned V : {3u, 1u, 0x409u, Id, static_cast<unsigned>(Strings.size()) - Offset, Offset})
+            Put16(Table, V);
+    }
+    Table += Strings;
+    // The new table goes at the end; the old one stays, unreferenced.
+    while (Font.size() % 4) Font.append('\0');
+    Set32(Entry + 8, static_cast<uint32_t>(Font.size()));
+    Set32(Entry + 12, static_cast<uint32_t>(Table.size()));
+    return Font + Table;
+}
+
+// The Hangul of Debian's Droid Sans Fallback (fonts-droid-fallback), as a family of its own.
+// The package gives fontconfig a font of that family without the Hangul syllables; its other
+// file has them. Registered whole under the same name, it would not be found; registered under
+// a name of its own, it would take the Chinese and Japanese from the font that draws them now.
+// So only its Hangul is cut out (by HarfBuzz's subsetter) and registered as "Droid Sans Fallback
+// Hangul", which Qt's fallback then finds for Hangul and for nothing else. Empty when the file
+// is missing or has no Hangul.
+QByteArray HangulFallbackFont()
+{
+    hb_blob_t* File =
+        hb_blob_create_from_file_or_fail("/usr/share/fonts-droid-fallback/truetype/DroidSansFallback.ttf");
+    if (!File) return {};
+    hb_face_t* Face = hb_face_create(File, 0);
+    hb_blob_destroy(File);
+    hb_font_t* Probe = hb_font_create(Face);
+    hb_codepoint_t Glyph = 0;
+    const bool HasHangul = hb_font_get_nominal_glyph(Probe, 0xD55C, &Glyph);  // 한
+    hb_font_destroy(Probe);
+    QByteArray Result;
+    hb_subset_input_t* Input = HasHangul ? hb_subset_input_create_or_fail() : nullptr;
+    if (Input) {
+        hb_set_t* Chars = hb_subset_input_unicode_set(Input);
+        hb_set_add_range(Chars, 0x1100, 0x11FF);  // Jamo
+        hb_set_add_range(Chars, 0x3130, 0x318F);  // compatibility Jamo
+        hb_set_add_range(Chars, 0xA960, 0xA97F);  // Jamo extended A
+        hb_set_add_range(Chars, 0xAC00, 0xD7FF);  // syllables, Jamo extended B
+        if (hb_face_t* Subset = hb_subset_or_fail(Face, Input)) {
+            hb_blob_t* Blob = hb_face_reference_blob(Subset);
+            unsigned Length = 0;
+            const char* Data = hb_blob_get_data(Blob, &Length);
+            Result = WithFamilyName(QByteArray(Data, static_cast<qsizetype>(Length)),
+                                    QStringLiteral("Droid Sans Fallback Hangul"));
+            hb_blob_destroy(Blob);
+            hb_face_destroy(Subset);
+        }
+        hb_subset_input_destroy(Input);
+    }
+    hb_face_destroy(Face);
+    return Result;
+}
+
+// Fonts that the system has but does not offer Qt for fallback, registered with the running
+// application (only where no installed family writes the script).
+void RegisterFallbackFonts()
+{
+    if (QFontDatabase::families(QFontDatabase::Korean).isEmpty()) {
+        const QByteArray Hangul = HangulFallbackFont();
+        if (!Hangul.isEmpty()) QFontDatabase::addApplicationFontFromData(Hangul);
+    }
+}
+
 TFontCaches& FontCaches()
 {
     graphics_qt::EnsureGuiApplication();
     if (!FontCachesPtr()) {
+        RegisterFallbackFonts();
         FontCachesPtr() = new TFontCaches;
         qAddPostRoutine(DropFontCaches);
     }
@@ -183,7 +284,82 @@ char32_t NextChar(std::string_view S, size_t& I)
     return C;
 }
 
+bool NeedsShapingChar(char32_t C)
+{
+    if (C < 0x0590) return false;
+    if (C < 0x10A0) return true;                 // Hebrew to Myanmar
+    if (C >= 0x1700 && C < 0x18B0) return true;  // Philippine scripts, Khmer, Mongolian
+    if (C >= 0x1900 && C < 0x1C50) return true;  // Limbu to Lepcha
+    if (C >= 0x1CD0 && C < 0x1D00) return true;  // Vedic extensions
+    if (C >= 0xA800 && C < 0xA9E0) return true;  // Syloti Nagri to Javanese
+    if (C >= 0xAA00 && C < 0xAB00) return true;  // Cham, Myanmar extended, Tai Viet, Meetei Mayek
+    if (C >= 0xFB1D && C < 0xFE00) return true;  // Hebrew and Arabic presentation forms
+    if (C >= 0xFE70 && C < 0xFF00) return C != 0xFEFF;
+    if (C >= 0x10800 && C < 0x10FFF) return true;  // right-to-left historic scripts
+    if (C >= 0x11000 && C < 0x11800) return true;  // Brahmi and the historic Indic scripts
+    if (C >= 0x1E900 && C < 0x1EF00) return true;  // Adlam, Arabic mathematical letters
+    return false;
+}
+
+// A character that belongs to the shaped run before it: a combining mark or a joiner.
+bool JoinsRun(char32_t C)
+{
+    if (C == 0x200C || C == 0x200D) return true;
+    switch (QChar::category(C)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
+
+bool TFontFace::NeedsShaping(char32_t C) { return NeedsShapingChar(C); }
+
+bool TFontFace::NeedsShaping(std::string_view Utf8)
+{
+    size_t I = 0;
+    while (I < Utf8.size()) {
+        if (static_cast<unsigned char>(Utf8[I]) < 0x80) {
+            ++I;
+            continue;
+        }
+        if (NeedsShapingChar(NextChar(Utf8, I))) return true;
+    }
+    return false;
+}
+
+QTextLine TFontFace::LayOut(std::string_view Utf8, QTextLayout& Layout) const
+{
+    const QString S = QString::fromUtf8(Utf8.data(), static_cast<qsizetype>(Utf8.size()));
+    Layout.setText(S);
+    Layout.setFont(Font);
+    QTextOption Option;
+    Option.setWrapMode(QTextOption::NoWrap);
+    Layout.setTextOption(Option);
+    // The face's font is unshaped; runs that need shaping get the same font with shaping on.
+    QList<QTextLayout::FormatRange> Shaped;
+    QTextCharFormat Shaping;
+    Shaping.setFontStyleStrategy(QFont::PreferOutline);
+    bool InRun = false;
+    for (qsizetype I = 0; I < S.size();) {
+        const qsizetype Len = S.at(I).isHighSurrogate() && I + 1 < S.size() ? 2 : 1;
+        const char32_t C = Len == 2 ? QChar::surrogateToUcs4(S.at(I), S.at(I + 1)) : S.at(I).unicode();
+        const bool Shape = NeedsShapingChar(C) || (InRun && JoinsRun(C));
+        if (Shape && InRun)
+            Shaped.back().length += static_cast<int>(Len);
+        else if (Shape)
+            Shaped.append({static_cast<int>(I), static_cast<int>(Len), Shaping});
+        InRun = Shape;
+        I += Len;
+    }
+    Layout.setFormats(Shaped);
+    Layout.beginLayout();
+    QTextLine Line = Layout.createLine();
+    Layout.endLayout();
+    return Line;
+}
 
 double TFontFace::Advance(std::string_view Utf8) const
 {
@@ -197,6 +373,11 @@ double TFontFace::Advance(std::string_view Utf8) const
         }
         const char32_t C = NextChar(Utf8, I);
         if (!IsSimpleChar(C)) {
+            if (NeedsShaping(Utf8)) {
+                QTextLayout Layout;
+                const QTextLine Line = LayOut(Utf8, Layout);
+                return Line.isValid() ? Line.horizontalAdvance() : 0.0;
+            }
             const QString S = QString::fromUtf8(Utf8.data(), static_cast<qsizetype>(Utf8.size()));
             return QFontMetricsF(Font).horizontalAdvance(S);
         }

@@ -224,8 +224,16 @@ private:
                 FCurrentFace = &Face;
             }
             const TPoint Pos = Op.TextPos();
+            const std::string_view Text = FPage.Text(Op);
             FP.setWorldTransform(QTransform(K, 0, 0, K, Pos.X, Pos.Y + Face.Ascent * K) * FBase);
-            FP.drawText(QPointF(0, 0), QString::fromUtf8(FPage.Text(Op).data(), static_cast<qsizetype>(Op.TextLength)));
+            if (graphics_detail::TFontFace::NeedsShaping(Text)) {
+                // Laid out as it was measured: shaped where the script needs it.
+                QTextLayout Layout;
+                const QTextLine Line = Face.LayOut(Text, Layout);
+                if (Line.isValid()) Layout.draw(&FP, QPointF(0, -Line.ascent()));
+            } else {
+                FP.drawText(QPointF(0, 0), QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())));
+            }
             FP.setWorldTransform(FBase);
             return;
         }

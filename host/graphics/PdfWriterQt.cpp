@@ -198,7 +198,14 @@ struct TPdfFont {
     uint32_t Cid(uint32_t Glyph, const std::u32string& Text)
     {
         if (Glyph >= CidOfGlyph.size()) return 0;  // no such glyph: the missing one
-        if (CidOfGlyph[Glyph] != NoCid) return CidOfGlyph[Glyph];
+        if (const uint32_t Known = CidOfGlyph[Glyph]; Known != NoCid) {
+            // A glyph first met in shaped text, which gives its text whole, learns its own here.
+            if (Known != 0 && !Text.empty()) {
+                std::u32string& Own = TrueType ? TextOfCid[Known] : OtherCids.at(Known).first;
+                if (Own.empty()) Own = Text;
+            }
+            return Known;
+        }
         uint32_t Cid = TrueType ? static_cast<uint32_t>(GlyphOfCid.size()) : Glyph;
         if (Cid > 0xFFFF) Cid = 0;  // more glyphs than two-byte codes hold: draws the missing glyph
         CidOfGlyph[Glyph] = Cid;
@@ -378,9 +385,13 @@ public:
     // Scratch space of the page writers (one at a time), kept to spare allocations.
     std::vector<TGlyphPlace> ScratchGlyphs;
     std::vector<std::u32string> ScratchTexts;
-    // Glyphs of a text that needs its whole layout, with each glyph's characters.
+    std::u32string ScratchWhole;
+    // Glyphs of a text that needs its whole layout, with the characters of each character's
+    // first glyph. Shaped text has glyphs that stand for characters in no way a character at a
+    // time can tell (joined forms, ligatures, reordered marks): its glyphs carry no text, and
+    // Whole gets the text to give instead (see VisualText); empty for other text.
     void TextGlyphs(const TFontFace& Face, std::string_view Utf8, std::vector<TGlyphPlace>& Glyphs,
-                    std::vector<std::u32string>& Texts);
+                    std::vector<std::u32string>& Texts, std::u32string* Whole = nullptr);
 
     // Deflate level, by measurement on report pages: level 6 makes content 2 % smaller than
     // level 4 and 20 % smaller than level 1; levels above 6 gain under 0.5 % at twice the time.
@@ -493,33 +504,77 @@ const TPdfDocument::TCharGlyphs& TPdfDocument::CharGlyphs(const TFontFace& Face,
     return *Entry;
 }
 
-void TPdfDocument::TextGlyphs(const TFontFace& Face, std::string_view Utf8, std::vector<TGlyphPlace>& Glyphs,
-                              std::vector<std::u32string>& Texts)
+// The characters of a laid-out line in the order they are drawn, left to right: right-to-left
+// runs reversed character by character (marks and the characters of a ligature too). Text
+// extraction (poppler's pdftotext, and the viewers built on it) takes what a PDF draws to be in
+// this order, and turns right-to-left runs back into logical order by reversing them; given
+// logical order, it would reverse it.
+std::u32string VisualText(const QTextLayout& Layout, const QTextLine& Line)
 {
-    const QString S = QString::fromUtf8(Utf8.data(), static_cast<qsizetype>(Utf8.size()));
-    QTextLayout Layout(S, Face.Font);
-    QTextOption Option;
-    Option.setWrapMode(QTextOption::NoWrap);
-    Layout.setTextOption(Option);
-    Layout.beginLayout();
-    QTextLine Line = Layout.createLine();
-    Layout.endLayout();
-    if (!Line.isValid()) return;
-    const double Base = Line.ascent();
-    // Character by character, so that each glyph knows the text it stands for.
+    struct TPlaced {
+        double X;
+        bool RightToLeft;
+        qsizetype At;
+        std::u32string Chars;
+    };
+    std::vector<TPlaced> Placed;
+    const QString S = Layout.text();
     for (qsizetype I = 0; I < S.size();) {
         const qsizetype Len = S.at(I).isHighSurrogate() && I + 1 < S.size() ? 2 : 1;
-        const std::u32string Chars = S.mid(I, Len).toStdU32String();
-        bool First = true;
-        for (const QGlyphRun& Run : Layout.glyphRuns(static_cast<int>(I), static_cast<int>(Len))) {
-            TPdfFont& Font = FontFor(Run.rawFont());
-            const QList<quint32> Indexes = Run.glyphIndexes();
-            const QList<QPointF> Positions = Run.positions();
-            for (qsizetype G = 0; G < Indexes.size(); ++G) {
-                Glyphs.push_back({&Font, Indexes[G], Positions[G].x(), Positions[G].y() - Base});
-                Texts.push_back(First ? Chars : std::u32string());
-                First = false;
-            }
+        const QList<QGlyphRun> Runs = Line.glyphRuns(static_cast<int>(I), static_cast<int>(Len));
+        // A character without a glyph of its own (a joiner) goes with the one before it.
+        TPlaced P{Placed.empty() ? 0.0 : Placed.back().X, !Placed.empty() && Placed.back().RightToLeft, I,
+                  S.mid(I, Len).toStdU32String()};
+        if (!Runs.isEmpty() && !Runs.front().positions().isEmpty()) {
+            P.X = Runs.front().positions().front().x();
+            P.RightToLeft = Runs.front().isRightToLeft();
+        }
+        Placed.push_back(std::move(P));
+        I += Len;
+    }
+    // Characters on one glyph (a cluster) stay together, in reverse order where right to left.
+    std::stable_sort(Placed.begin(), Placed.end(), [](const TPlaced& A, const TPlaced& B) {
+        if (A.X != B.X) return A.X < B.X;
+        return A.RightToLeft && B.RightToLeft && A.At > B.At;
+    });
+    std::u32string Visual;
+    for (const TPlaced& P : Placed) Visual += P.Chars;
+    return Visual;
+}
+
+void TPdfDocument::TextGlyphs(const TFontFace& Face, std::string_view Utf8, std::vector<TGlyphPlace>& Glyphs,
+                              std::vector<std::u32string>& Texts, std::u32string* Whole)
+{
+    QTextLayout Layout;
+    const QTextLine Line = Face.LayOut(Utf8, Layout);
+    if (!Line.isValid()) return;
+    const double Base = Line.ascent();
+    auto Add = [&](const QGlyphRun& Run, const std::u32string& Chars) {
+        // Characters no installed font has come in Qt's box font, which is no font at all: they
+        // draw the face's own missing glyph.
+        const QRawFont Raw = Run.rawFont();
+        const bool Missing = Raw.fontTable("head").isEmpty();
+        TPdfFont& Font = FontFor(Missing ? QRawFont::fromFont(Face.Font) : Raw);
+        const QList<quint32> Indexes = Run.glyphIndexes();
+        const QList<QPointF> Positions = Run.positions();
+        for (qsizetype G = 0; G < Indexes.size(); ++G) {
+            Glyphs.push_back({&Font, Missing ? 0u : Indexes[G], Positions[G].x(), Positions[G].y() - Base});
+            Texts.push_back(G == 0 ? Chars : std::u32string());
+        }
+    };
+    if (Whole && TFontFace::NeedsShaping(Utf8)) {
+        for (const QGlyphRun& Run : Line.glyphRuns()) Add(Run, {});
+        *Whole = VisualText(Layout, Line);
+        return;
+    }
+    // Character by character, so that each glyph knows the text it stands for.
+    const QString S = Layout.text();
+    for (qsizetype I = 0; I < S.size();) {
+        const qsizetype Len = S.at(I).isHighSurrogate() && I + 1 < S.size() ? 2 : 1;
+        std::u32string Chars = S.mid(I, Len).toStdU32String();
+        for (const QGlyphRun& Run : Line.glyphRuns(static_cast<int>(I), static_cast<int>(Len))) {
+            Add(Run, Chars);
+            Chars.clear();
         }
         I += Len;
     }
@@ -1167,10 +1222,12 @@ void TPageWriter::Text(const TPageOp& Op)
             X += Char.Advance;
         }
     }
+    std::u32string& Whole = FDoc.ScratchWhole;
+    Whole.clear();
     if (!Simple) {
         Glyphs.clear();
         Texts.clear();
-        FDoc.TextGlyphs(Face, Utf8, Glyphs, Texts);
+        FDoc.TextGlyphs(Face, Utf8, Glyphs, Texts, &Whole);
     }
 
     FlushPath();
@@ -1180,6 +1237,9 @@ void TPageWriter::Text(const TPageOp& Op)
         FInText = true;
         FLineX = FLineY = 0;
     }
+    // Shaped glyphs give their text whole, to extraction and search.
+    if (!Whole.empty())
+        FOut += "/Span <</ActualText " + TextString(QString::fromStdU32String(Whole).toStdString()) + ">> BDC\n";
     // Runs of glyphs of one font on one baseline: one show-text operator each, positions moved
     // only where they differ from the font's widths.
     size_t I = 0;
@@ -1233,6 +1293,7 @@ void TPageWriter::Text(const TPageOp& Op)
             FOut += ")Tj\n";
         }
     }
+    if (!Whole.empty()) FOut += "EMC\n";
 
     // Underline and strike-out, as the font places them.
     if (F.Style.Contains(fsUnderline) || F.Style.Contains(fsStrikeOut)) {

@@ -56,6 +56,17 @@ inline std::string RunTool(const std::string& Command, int& Status)
     return Out;
 }
 
+// The text poppler's pdftotext gives back from a PDF, in the order the content draws it (-raw),
+// without the embedding marks (RLE, PDF) it puts around each right-to-left run, which are no
+// part of the text.
+inline std::string PdfText(const std::string& File, int& Status)
+{
+    std::string Text = RunTool("pdftotext -raw '" + File + "' -", Status);
+    for (const char* Mark : {"\xE2\x80\xAB", "\xE2\x80\xAC"})
+        for (size_t At = Text.find(Mark); At != std::string::npos; At = Text.find(Mark, At)) Text.erase(At, 3);
+    return Text;
+}
+
 inline bool HaveTool(const std::string& Name)
 {
     int Status = 0;

@@ -1,14 +1,18 @@
 // The PDF writer, checked from outside: by qpdf, and by poppler's fonts list, text extraction
-// and rasteriser, against the display list and its PNG replay.
+// and rasteriser, against the display list and its PNG replay; and text of every script the
+// installed fonts cover, through layout, the replay and the PDF.
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QGlyphRun>
 #include <QImage>
+#include <QRawFont>
 
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "GraphicsQt.h"
 #include "PageOutput.h"
 #include "TestFiles.h"
 
@@ -264,6 +268,207 @@ TEST_F(PdfWriter, StateIsSetOnlyWhenItChanges)
     EXPECT_EQ(Count(S, std::regex(R"( RG\n)")), 1u);
     EXPECT_EQ(Count(S, std::regex(R"( w\n)")), 1u);
     EXPECT_EQ(Count(S, std::regex(R"(Tj\n)")), 40u);  // a text a row, each one run
+}
+
+// ---- every script ---------------------------------------------------------------------------
+
+// A line of names in each script the installed fonts cover (scripts/install-deps.sh), in
+// logical order.
+const struct {
+    const char* Script;
+    const char* Text;
+} ScriptLines[] = {
+    {"Latin", "Zoë Łódź Ærø Ñúñez"},    {"Greek", "Σωκράτης Ελένη"},
+    {"Cyrillic", "Достоевский Анна"},   {"Hebrew", "דוד לוי"},
+    {"Hebrew with points", "שָׁלוֹם כֹּהֵן"}, {"Arabic", "محمد عبد الله"},
+    {"Chinese", "李小龍 王芳"},         {"Japanese", "さくら ヤマダ 山田太郎"},
+    {"Korean", "김민준 이서연"},        {"emoji", "😀 🚀 🦀 ☺ ✅"},
+    {"Latin and Arabic", "Omar عمر"},
+};
+
+// The glyph runs of a text as every output draws it.
+QList<QGlyphRun> GlyphRuns(const char* Font, TFontStyles Style, const std::string& Text)
+{
+    QTextLayout Layout;
+    return graphics_detail::FontFace(Font, Style).LayOut(Text, Layout).glyphRuns();
+}
+
+TEST(Scripts, EveryGlyphComesFromAnInstalledFont)
+{
+    for (const char* Font : {"Arial", "Times New Roman", "Courier New"})
+        for (const TFontStyles Style : {TFontStyles{}, TFontStyles{fsBold}})
+            for (const auto& L : ScriptLines) {
+                const QList<QGlyphRun> Runs = GlyphRuns(Font, Style, L.Text);
+                ASSERT_FALSE(Runs.isEmpty()) << L.Script;
+                for (const QGlyphRun& Run : Runs) {
+                    // Qt's stand-in for no font at all has no tables.
+                    ASSERT_FALSE(Run.rawFont().fontTable("head").isEmpty()) << Font << ", " << L.Script;
+                    for (const quint32 Glyph : Run.glyphIndexes())
+                        EXPECT_NE(Glyph, 0u) << Font << ", " << L.Script << ": a missing glyph in "
+                                             << Run.rawFont().familyName().toStdString();
+                }
+            }
+}
+
+TEST(Scripts, ArabicIsJoinedAndLatinBesideItKeepsItsWidths)
+{
+    const auto& Face = graphics_detail::FontFace("Arial", {});
+    // Salam: seen, lam-alef (one glyph), meem; joined forms are narrower than the isolated ones.
+    const std::string Salam = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";
+    double Isolated = 0;
+    for (size_t I = 0; I < Salam.size(); I += 2) Isolated += Face.Advance(Salam.substr(I, 2));
+    EXPECT_LT(Face.Advance(Salam), Isolated - 10);
+    size_t Glyphs = 0;
+    for (const QGlyphRun& Run : GlyphRuns("Arial", {}, Salam)) Glyphs += Run.glyphIndexes().size();
+    EXPECT_EQ(Glyphs, 3u);
+    // Latin and CJK around it advance as they do on their own, glyph by glyph.
+    EXPECT_DOUBLE_EQ(Face.Advance("office " + Salam + " 12 \xE7\x8E\x8B"),
+                     Face.Advance("office ") + Face.Advance(Salam) + Face.Advance(" 12 \xE7\x8E\x8B"));
+    TCanvas C(600);
+    C.Font().SetName("Arial");
+    C.Font().SetSize(10);
+    EXPECT_EQ(C.TextWidth("office"),
+              C.TextWidth("o") + 2 * C.TextWidth("f") + C.TextWidth("i") + C.TextWidth("c") + C.TextWidth("e"));
+}
+
+TEST(Scripts, RightToLeftTextStartsAtTheRight)
+{
+    for (const char* Text : {"\xD7\x93\xD7\x95\xD7\x93", "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF"}) {  // David, Muhammad
+        QTextLayout Layout;
+        const QTextLine Line = graphics_detail::FontFace("Arial", {}).LayOut(Text, Layout);
+        const int Last = Layout.text().size() - 1;
+        const double First = Line.glyphRuns(0, 1).at(0).positions().at(0).x();
+        const double End = Line.glyphRuns(Last, 1).at(0).positions().at(0).x();
+        EXPECT_GT(First, End) << Text;
+        EXPECT_GT(First, Line.horizontalAdvance() / 2) << Text;
+    }
+}
+
+// The codes the content streams of a PDF show (two bytes each), from qpdf's uncompressed form:
+// the strings of the content, literal or hex, outside dictionaries (marked content's).
+std::vector<unsigned> ShownCodes(const std::string& File, const TTempDir& Dir)
+{
+    const std::string S = Contents(File, Dir);
+    std::vector<unsigned> Codes;
+    auto Show = [&](const std::string& Bytes) {
+        for (size_t K = 0; K + 1 < Bytes.size(); K += 2)
+            Codes.push_back(static_cast<unsigned char>(Bytes[K]) << 8 | static_cast<unsigned char>(Bytes[K + 1]));
+    };
+    for (size_t At = S.find("%% Contents for page"); At != std::string::npos;
+         At = S.find("%% Contents for page", At + 1)) {
+        const size_t Begin = S.find("stream\n", At) + 7, End = S.find("endstream", Begin);
+        int Dictionary = 0;
+        for (size_t I = Begin; I < End; ++I) {
+            std::string Bytes;
+            if (S.compare(I, 2, "<<") == 0) {
+                ++Dictionary;
+                ++I;
+            } else if (S.compare(I, 2, ">>") == 0) {
+                --Dictionary;
+                ++I;
+            } else if (S[I] == '<') {
+                for (++I; I < End && S[I] != '>'; I += 2)
+                    Bytes += static_cast<char>(std::stoi(S.substr(I, 2), nullptr, 16));
+            } else if (S[I] == '(') {
+                for (++I; I < End && S[I] != ')'; ++I) {
+                    if (S[I] == '\\') {
+                        ++I;
+                        Bytes += S[I] == 'r' ? '\r' : S[I];
+                    } else {
+                        Bytes += S[I];
+                    }
+                }
+            }
+            if (!Dictionary) Show(Bytes);
+        }
+    }
+    return Codes;
+}
+
+TEST(Scripts, PdfEmbedsEveryFontAndGivesEachLineBackInLogicalOrder)
+{
+    for (const char* T : {"qpdf", "pdffonts", "pdftotext", "pdftoppm"})
+        if (!HaveTool(T)) FAIL() << T << " is missing: scripts/install-deps.sh installs qpdf and poppler-utils";
+    TTempDir Dir("scripts");
+    TRecordedPage Page(874, 1240, 150);
+    Page.SetPaperSizeMM(148, 210);
+    TCanvas C;
+    C.SetPage(&Page);
+    C.Font().SetName("Arial");
+    C.Font().SetSize(14);
+    int Y = 40;
+    for (const auto& L : ScriptLines) {
+        C.TextOut(60, Y, L.Text);
+        Y += 60;
+    }
+    const std::vector<const TRecordedPage*> List{&Page};
+    const std::string File = Dir / "scripts.pdf";
+    ExportPdf(List, File);
+
+    int Status = 0;
+    const std::string Fonts = RunTool("pdffonts '" + File + "'", Status);
+    ASSERT_EQ(Status, 0);
+    std::istringstream In(Fonts);
+    std::string Row;
+    std::getline(In, Row);
+    std::getline(In, Row);
+    int Embedded = 0;
+    while (std::getline(In, Row)) {
+        EXPECT_TRUE(std::regex_search(Row, std::regex(R"(CID TrueType\s+Identity-H\s+yes\s+yes\s+yes)"))) << Row;
+        ++Embedded;
+    }
+    EXPECT_GE(Embedded, 4) << Fonts;  // Liberation Sans, DejaVu Sans, Droid Sans Fallback, its Hangul, Symbola
+
+    const std::vector<unsigned> Codes = ShownCodes(File, Dir);
+    EXPECT_GT(Codes.size(), 100u);
+    EXPECT_EQ(std::count(Codes.begin(), Codes.end(), 0u), 0) << "a missing glyph in the PDF";
+
+    const std::string Text = PdfText(File, Status);
+    ASSERT_EQ(Status, 0);
+    std::istringstream Lines(Text);
+    std::vector<std::string> Got;
+    for (std::string L; std::getline(Lines, L);)
+        if (!L.empty() && L != "\f") Got.push_back(L);
+    std::vector<std::string> Want;
+    for (const auto& L : ScriptLines) Want.push_back(L.Text);
+    EXPECT_EQ(Got, Want) << Text;
+
+    // The replay draws the same glyphs in the same places.
+    const auto Png = ExportPng(List, Dir / "png/");
+    RunTool("pdftoppm -r 150 -png '" + File + "' '" + (Dir / "r") + "'", Status);
+    ASSERT_EQ(Status, 0);
+    const QImage Replay(QString::fromStdString(Png[0]));
+    const QImage Raster(QString::fromStdString(Dir / "r-1.png"));
+    ASSERT_FALSE(Raster.isNull());
+    const int Ink = InkOf(Replay);
+    ASSERT_GT(Ink, 1000);
+    EXPECT_LE(UnmatchedInk(Replay, Raster), Ink / 100) << "the replay's ink missing";
+    EXPECT_LE(UnmatchedInk(Raster, Replay), Ink / 100) << "ink the replay has not";
+}
+
+TEST(Scripts, TextNoInstalledFontHasDrawsMissingGlyphsAndComesBack)
+{
+    // Devanagari: no font of the project's has it. Each output draws the face's missing glyph
+    // and the PDF still gives the text back.
+    TTempDir Dir("no-font");
+    TRecordedPage Page(600, 200, 150);
+    TCanvas C;
+    C.SetPage(&Page);
+    C.Font().SetName("Arial");
+    C.Font().SetSize(14);
+    const std::string Namaste = "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87";
+    C.TextOut(20, 20, Namaste);
+    EXPECT_GT(C.TextWidth(Namaste), 0);
+    const std::vector<const TRecordedPage*> List{&Page};
+    ExportPdf(List, Dir / "no-font.pdf");
+    EXPECT_EQ(ExportPng(List, Dir / "png/").size(), 1u);
+    const std::vector<unsigned> Codes = ShownCodes(Dir / "no-font.pdf", Dir);
+    EXPECT_EQ(static_cast<size_t>(std::count(Codes.begin(), Codes.end(), 0u)), Codes.size());
+    EXPECT_FALSE(Codes.empty());
+    int Status = 0;
+    const std::string Text = PdfText(Dir / "no-font.pdf", Status);
+    EXPECT_EQ(Status, 0);
+    EXPECT_NE(Text.find(Namaste), std::string::npos) << Text;
 }
 
 }  // namespace

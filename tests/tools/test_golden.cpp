@@ -37,6 +37,7 @@ const TGolden Goldens[] = {
     {"framed-data", "tests/package/forms/framed-data.dfm", 60},
     {"framed-labels", "tests/package/forms/framed-labels.dfm", 60},
     {"employee-list", "bench/employee-list.dfm", 60},
+    {"script-names", "examples/script-names/script-names.dfm", 60},
 };
 
 const char* const HowToUpdate =
@@ -163,7 +164,7 @@ TEST_P(GoldenPages, ThePdfIsSoundAndGivesBackEveryText)
         if (FontLines[I].empty()) continue;
         EXPECT_NE(FontLines[I].find(" yes yes yes "), std::string::npos) << FontLines[I];
     }
-    const std::string Text = RunTool("pdftotext -raw " + Quote(Pdf) + " -", Status);
+    const std::string Text = PdfText(Pdf, Status);
     std::istringstream In(Text);
     std::vector<std::string> Words;
     for (std::string W; In >> W;) Words.push_back(W);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <QString>
+#include <QTextLayout>
 
 #include <array>
 #include <string>
@@ -63,6 +64,18 @@ struct TFontFace {
     // Whether a character lays out on its own (no shaping): a text of such characters advances
     // by the sum of their advances.
     static bool IsSimple(char32_t C);
+    // Whether a character belongs to a script whose text must be shaped to be read (letters
+    // joined, reordered or combined, marks placed): Hebrew, Arabic, Syriac, Thaana, N'Ko, the
+    // Indic scripts, Thai, Lao, Tibetan, Myanmar, Khmer, Mongolian and their presentation forms.
+    // Such characters are never simple.
+    static bool NeedsShaping(char32_t C);
+    // Whether UTF-8 text holds such a character.
+    static bool NeedsShaping(std::string_view Utf8);
+    // Lays UTF-8 text out on one line as measurement and every output place it: in the face's
+    // font, unshaped (characters advance by their own widths) except runs of the scripts that
+    // need shaping, which are shaped; right-to-left runs in visual order. The line's origin is
+    // at (0, 0), its baseline at the line's ascent.
+    QTextLine LayOut(std::string_view Utf8, QTextLayout& Layout) const;
     // Advance of one character at ReferencePixels (cached as they are asked for; ASCII in a
     // table, -1 until known).
     mutable std::unordered_map<char32_t, double> Advances;
