@@ -447,23 +447,33 @@ bool TFontFace::IsSimple(char32_t C) { return IsSimpleChar(C); }
 
 uint64_t FontGeneration() { return Generation(); }
 
+bool TextInkBox(const TRecordedPage& Page, const TPageOp& Op, const TFontFace& Face, double Scale, TInkBox& Box)
+{
+    const TFontState& F = Page.Styles().Font(Op.Font);
+    if (F.Style.Contains(fsUnderline) || F.Style.Contains(fsStrikeOut)) return false;
+    const double K = F.Size * static_cast<double>(Page.Dpi()) / 72.0 / TFontFace::ReferencePixels;
+    QRectF Ink;
+    if (!Face.InkBounds(Page.Text(Op), Ink)) return false;
+    const TPoint Pos = Op.TextPos();
+    if (Ink.isEmpty()) {
+        Box = TInkBox{double(Pos.X), double(Pos.Y), double(Pos.X), double(Pos.Y)};
+        return true;
+    }
+    // Qt's ink boxes are whole reference pixels: one more of them, and a device pixel.
+    const double Spare = K + 1.0 / Scale;
+    const double Base = Pos.Y + Face.Ascent * K;
+    Box = TInkBox{Pos.X + Ink.left() * K - Spare, Base + Ink.top() * K - Spare, Pos.X + Ink.right() * K + Spare,
+                  Base + Ink.bottom() * K + Spare};
+    return true;
+}
+
 bool TextInkInsideClip(const TRecordedPage& Page, const TPageOp& Op, double Scale)
 {
     const TRect* Clip = Page.Clip(Op);
     if (!Clip || Op.Kind() != TPageOpKind::Text) return false;
     const TFontState& F = Page.Styles().Font(Op.Font);
-    if (F.Style.Contains(fsUnderline) || F.Style.Contains(fsStrikeOut)) return false;
-    const TFontFace& Face = FontFace(F.Name, F.Style);
-    const double K = F.Size * static_cast<double>(Page.Dpi()) / 72.0 / TFontFace::ReferencePixels;
-    QRectF Ink;
-    if (!Face.InkBounds(Page.Text(Op), Ink)) return false;
-    if (Ink.isEmpty()) return true;
-    // Qt's ink boxes are whole reference pixels: one more of them, and a device pixel.
-    const double Spare = K + 1.0 / Scale;
-    const TPoint Pos = Op.TextPos();
-    const double Base = Pos.Y + Face.Ascent * K;
-    return Pos.X + Ink.left() * K - Spare >= Clip->Left && Pos.X + Ink.right() * K + Spare <= Clip->Right &&
-           Base + Ink.top() * K - Spare >= Clip->Top && Base + Ink.bottom() * K + Spare <= Clip->Bottom;
+    TInkBox Ink;
+    return TextInkBox(Page, Op, FontFace(F.Name, F.Style), Scale, Ink) && Ink.Inside(*Clip);
 }
 
 }  // namespace graphics_detail

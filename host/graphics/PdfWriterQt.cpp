@@ -277,6 +277,24 @@ public:
 private:
     void Draw(const TPageOp& Op);
     void Text(const TPageOp& Op);
+    const TFontFace& Face(uint32_t Font)
+    {
+        // Faces by the page's font index: looked up by name once a page, not at every text.
+        if (FFaces.size() <= Font) FFaces.resize(Font + 1, nullptr);
+        if (!FFaces[Font]) {
+            const TFontState& F = FStyles.Font(Font);
+            FFaces[Font] = &FontFace(F.Name, F.Style);
+        }
+        return *FFaces[Font];
+    }
+    // Texts wait to be written together, in one text object with short moves between them,
+    // while the shapes that come after them do not touch their ink: the page looks the same, its
+    // texts keep their order (text extraction reads them so), and its content is much smaller.
+    // Deferrable: a text whose ink box is known.
+    bool Deferrable(const TPageOp& Op, TInkBox& Ink);
+    // The box an op other than a deferred text may paint, in page pixels; false when unknown.
+    bool PaintBox(const TPageOp& Op, TInkBox& Box);
+    void FlushDeferred();
     void Fill(const TBrushState& B, double L, double T, double R, double Bt, bool Ellipse);
     void Hatch(const TBrushState& B, double L, double T, double R, double Bt, bool Ellipse);
     void StrokeLine(const TPageOp& Op);
@@ -335,6 +353,13 @@ private:
     bool FInText = false;
     double FLineX = 0, FLineY = 0;  // where the text line of the open text object starts
     std::vector<const TFontFace*> FFaces;
+    struct TDeferred {
+        const TPageOp* Op;
+        TInkBox Ink;
+    };
+    std::vector<TDeferred> FDeferred;
+    TInkBox FDeferredAll;                      // the union of their ink boxes
+    static constexpr size_t MaxDeferred = 64;  // so that an op is checked against few boxes
     // A path of rectangles being gathered for one fill ('f'), or of lines for one stroke ('S').
     char FPending = 0;
 };
@@ -946,11 +971,72 @@ std::string TPageWriter::Run(double HeightPt)
     FOut += " 0 ";
     PutNum(FOut, HeightPt - FHeight * S, 6);
     FOut += " cm\n";
-    for (const TPageOp& Op : FPage.Ops()) Draw(Op);
+    for (const TPageOp& Op : FPage.Ops()) {
+        TInkBox Box;
+        if (Op.Kind() == TPageOpKind::Text && Deferrable(Op, Box)) {
+            if (FDeferred.size() == MaxDeferred) FlushDeferred();
+            FDeferredAll =
+                FDeferred.empty()
+                    ? Box
+                    : TInkBox{std::min(FDeferredAll.Left, Box.Left), std::min(FDeferredAll.Top, Box.Top),
+                              std::max(FDeferredAll.Right, Box.Right), std::max(FDeferredAll.Bottom, Box.Bottom)};
+            FDeferred.push_back({&Op, Box});
+            continue;
+        }
+        if (!FDeferred.empty()) {
+            if (!PaintBox(Op, Box))
+                FlushDeferred();
+            else if (Box.Meets(FDeferredAll))
+                for (const TDeferred& D : FDeferred)
+                    if (D.Ink.Meets(Box)) {
+                        FlushDeferred();
+                        break;
+                    }
+        }
+        Draw(Op);
+    }
+    FlushDeferred();
     EndText();
     FlushPath();
     SetClip(-1);
     return std::move(FOut);
+}
+
+bool TPageWriter::Deferrable(const TPageOp& Op, TInkBox& Ink)
+{
+    return !FPage.Text(Op).empty() && TextInkBox(FPage, Op, Face(Op.Font), 1.0, Ink);
+}
+
+bool TPageWriter::PaintBox(const TPageOp& Op, TInkBox& Box)
+{
+    switch (Op.Kind()) {
+    case TPageOpKind::Text: return false;  // one that cannot wait: the texts before it go first
+    case TPageOpKind::Line: {
+        // A line runs through the middle of its pixels, half the pen's width to each side and
+        // lengthened by as much at its ends (StrokeLine); and a pixel to spare.
+        const TPoint A = Op.From(), B = Op.To();
+        const double Spare = std::max(FStyles.Pen(Op.Pen).Width, 1) / 2.0 + 1.0;
+        Box = TInkBox{std::min(A.X, B.X) + 0.5 - Spare, std::min(A.Y, B.Y) + 0.5 - Spare,
+                      std::max(A.X, B.X) + 0.5 + Spare, std::max(A.Y, B.Y) + 0.5 + Spare};
+        return true;
+    }
+    default: {
+        const TRect R = Op.Box();
+        const double Spare = Op.Kind() == TPageOpKind::Fill ? 1.0 : std::max(FStyles.Pen(Op.Pen).Width, 1) + 1.0;
+        Box = TInkBox{std::min(R.Left, R.Right) - Spare, std::min(R.Top, R.Bottom) - Spare,
+                      std::max(R.Left, R.Right) + Spare, std::max(R.Top, R.Bottom) + Spare};
+        return true;
+    }
+    }
+}
+
+void TPageWriter::FlushDeferred()
+{
+    for (const TDeferred& D : FDeferred) {
+        SetClip(D.Op->Clip >= 0 && D.Ink.Inside(*FPage.Clip(*D.Op)) ? -1 : D.Op->Clip);
+        Text(*D.Op);
+    }
+    FDeferred.clear();
 }
 
 void TPageWriter::EndText()
@@ -1179,10 +1265,7 @@ void TPageWriter::Text(const TPageOp& Op)
     const std::string_view Utf8 = FPage.Text(Op);
     if (Utf8.empty()) return;
     const TFontState& F = FStyles.Font(Op.Font);
-    // Faces by the page's font index: looked up by name once a page, not at every text.
-    if (FFaces.size() <= Op.Font) FFaces.resize(Op.Font + 1, nullptr);
-    if (!FFaces[Op.Font]) FFaces[Op.Font] = &FontFace(F.Name, F.Style);
-    const TFontFace& Face = *FFaces[Op.Font];
+    const TFontFace& Face = this->Face(Op.Font);
     const double Size = F.Size * static_cast<double>(FPage.Dpi()) / 72.0;  // page pixels to the em
     const double K = Size / TFontFace::ReferencePixels;
     const TPoint Pos = Op.TextPos();

@@ -268,6 +268,45 @@ TEST_F(PdfWriter, StateIsSetOnlyWhenItChanges)
     EXPECT_EQ(Count(S, std::regex(R"( RG\n)")), 1u);
     EXPECT_EQ(Count(S, std::regex(R"( w\n)")), 1u);
     EXPECT_EQ(Count(S, std::regex(R"(Tj\n)")), 40u);  // a text a row, each one run
+    // The lines touch no text: the texts wait for them and share one text object.
+    EXPECT_EQ(Count(S, std::regex(R"(\bBT\n)")), 1u);
+}
+
+TEST_F(PdfWriter, TextsWaitOnlyForShapesThatDoNotTouchThem)
+{
+    RequireTools();
+    // A text, a box painted over half of it, a text beside the box, a line through the second
+    // text, a third text: the cover stays over the first and the line over the second; the
+    // texts keep their order.
+    auto Page = std::make_unique<TRecordedPage>(874, 400, 150);
+    TCanvas C;
+    C.SetPage(Page.get());
+    C.Font().SetName("Arial");
+    C.Font().SetSize(20);
+    C.TextOut(60, 60, "Covered text");
+    C.Brush().SetColor(clWhite);
+    C.FillRect(Rect(60, 40, 200, 120));
+    C.TextOut(400, 60, "Crossed");
+    C.Pen().SetWidth(4);
+    C.MoveTo(380, 80);
+    C.LineTo(700, 80);
+    C.TextOut(60, 200, "Last");
+    const std::vector<const TRecordedPage*> One{Page.get()};
+    ExportPdf(One, Dir / "order.pdf");
+    int Status = 0;
+    EXPECT_EQ(PdfText(Dir / "order.pdf", Status), "Covered text Crossed\nLast\n\f") << "in the display list's order";
+    const auto Png = ExportPng(One, Dir / "order-png/");
+    RunTool("pdftoppm -r 150 -png '" + (Dir / "order.pdf") + "' '" + (Dir / "order") + "'", Status);
+    ASSERT_EQ(Status, 0);
+    const QImage Replay(QString::fromStdString(Png[0]));
+    const QImage Raster(QString::fromStdString(Dir / "order-1.png"));
+    ASSERT_FALSE(Raster.isNull());
+    // Nothing of the first text shows through its cover; the line is drawn over the second.
+    for (int Y = 40; Y < 120; ++Y)
+        for (int X = 61; X < 199; ++X) ASSERT_EQ(qGray(Raster.pixel(X, Y)), 255) << X << "," << Y;
+    const int Ink = InkOf(Replay);
+    EXPECT_LE(UnmatchedInk(Replay, Raster), Ink / 200);
+    EXPECT_LE(UnmatchedInk(Raster, Replay), Ink / 200);
 }
 
 // ---- every script ---------------------------------------------------------------------------

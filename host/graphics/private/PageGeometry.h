@@ -45,4 +45,21 @@ inline bool HasBDiagonal(TBrushStyle S) { return S == bsBDiagonal || S == bsDiag
 // and faster to write. False for a text without a clip.
 bool TextInkInsideClip(const TRecordedPage& Page, const TPageOp& Op, double Scale);
 
+// The box a text's ink may cover, in page pixels, with a device pixel to spare at Scale device
+// pixels a page pixel: Left, Top, Right, Bottom. False when it is not known (the text is
+// underlined or struck out, or its layout gives no ink box); a text without ink gives an empty
+// box at its place. Face is the face of the op's font.
+struct TInkBox {
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+    bool Meets(const TInkBox& B) const { return Left < B.Right && B.Left < Right && Top < B.Bottom && B.Top < Bottom; }
+    // An empty box (a text without ink) is inside any clip.
+    bool Inside(const TRect& R) const
+    {
+        return (Left == Right && Top == Bottom) ||
+               (Left >= R.Left && Right <= R.Right && Top >= R.Top && Bottom <= R.Bottom);
+    }
+};
+class TFontFace;
+bool TextInkBox(const TRecordedPage& Page, const TPageOp& Op, const TFontFace& Face, double Scale, TInkBox& Box);
+
 }  // namespace vela::graphics_detail
