@@ -356,13 +356,12 @@ const TClassInfo& TQRExpr::StaticClass()
     return Info;
 }
 
-TQRExpr::TQRExpr(TComponent* AOwner) : TQRCustomLabel(AOwner) {}
+TQRExpr::TQRExpr(TComponent* AOwner) : TQRCustomLabel(AOwner), FExpression(*this) {}
 
 void TQRExpr::SetExpression(const std::string& Value)
 {
-    if (Value == FExpression) return;
-    FExpression = Value;
-    FBound = false;
+    if (Value == Expression()) return;
+    FExpression.SetExpression(Value);
     AdjustSize();
     Invalidate();
 }
@@ -374,26 +373,10 @@ void TQRExpr::SetMask(const std::string& Value)
     Invalidate();
 }
 
-void TQRExpr::Bind()
-{
-    FEvaluator.SetResolver([this](const std::string& Name) -> std::optional<TQREvResult> {
-        TCustomQuickRep* Report = ParentReport();
-        if (!Report) return std::nullopt;
-        return Report->ResolveName(Name);
-    });
-    FEvaluator.SetExpression(FExpression);
-    FBound = true;
-}
-
 TQREvResult TQRExpr::GetValue()
 {
-    if (!FBound) Bind();
-    TQREvResult R = FEvaluator.Value();
     // The error's message prints in its place; the production tells of it too.
-    if (R.Kind == resError)
-        if (TCustomQuickRep* Report = ParentReport())
-            Report->Warning(*this, "expression '" + FExpression + "' gives an error: " + R.StrResult);
-    return R;
+    return FExpression.Value();
 }
 
 std::string TQRExpr::ResultText(const TQREvResult& R) const
@@ -408,22 +391,58 @@ std::string TQRExpr::ResultText(const TQREvResult& R) const
 void TQRExpr::Prepare()
 {
     TQRCustomLabel::Prepare();
-    Bind();
-    FEvaluator.Reset();
+    FExpression.Restart();
 }
 
-void TQRExpr::Accumulate()
-{
-    if (!FBound) Bind();
-    FEvaluator.Accumulate();
-}
+void TQRExpr::Accumulate() { FExpression.Accumulate(); }
 
 std::string TQRExpr::PrintText() { return ResultText(GetValue()); }
 
 void TQRExpr::Print(int OffsetX, int OffsetY)
 {
     TQRCustomLabel::Print(OffsetX, OffsetY);
-    if (FResetAfterPrint) FEvaluator.Reset();
+    if (FResetAfterPrint) FExpression.Reset();
+}
+
+// ---- TQRPrintableExpression -----------------------------------------------------------------
+
+void TQRPrintableExpression::SetExpression(const std::string& Value)
+{
+    FExpression = Value;
+    FBound = false;
+}
+
+void TQRPrintableExpression::Bind()
+{
+    FEvaluator.SetResolver([this](const std::string& Name) -> std::optional<TQREvResult> {
+        TCustomQuickRep* Report = FOwner.ParentReport();
+        if (!Report) return std::nullopt;
+        return Report->ResolveName(Name);
+    });
+    FEvaluator.SetExpression(FExpression);
+    FBound = true;
+}
+
+TQREvResult TQRPrintableExpression::Value()
+{
+    if (!FBound) Bind();
+    TQREvResult R = FEvaluator.Value();
+    if (R.Kind == resError)
+        if (TCustomQuickRep* Report = FOwner.ParentReport())
+            Report->Warning(FOwner, "expression '" + FExpression + "' gives an error: " + R.StrResult);
+    return R;
+}
+
+void TQRPrintableExpression::Accumulate()
+{
+    if (!FBound) Bind();
+    FEvaluator.Accumulate();
+}
+
+void TQRPrintableExpression::Restart()
+{
+    Bind();
+    FEvaluator.Reset();
 }
 
 // ---- TQRSysData -----------------------------------------------------------------------------
