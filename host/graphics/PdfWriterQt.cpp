@@ -464,7 +464,7 @@ private:
     std::unordered_map<const TFontFace*, TFaceGlyphs> FCharGlyphs;
     // Pictures by their two digests and size, each with its image's index (/Im<n>).
     std::map<std::tuple<uint64_t, size_t, size_t>, uint32_t> FImageIndex;
-    std::vector<uint32_t> FImageObjs;  // each image's object, by its index - 1
+    std::vector<uint32_t> FImageObjs;    // each image's object, by its index - 1
     std::vector<TPdfStream> FNewImages;  // made while the current page was, for its job
     const TFontFace* FLastFace = nullptr;
     TFaceGlyphs* FLastGlyphs = nullptr;
@@ -1105,16 +1105,16 @@ uint32_t TPdfDocument::ImageFor(const TPictureData& Picture, QSize Size, int Dpi
         return D;
     };
     uint32_t Obj = 0;
-    const TJpegFrame Frame =
-        Picture.Format == TPictureFormat::Jpeg ? ReadJpegFrame(Picture.Bytes) : TJpegFrame{};
+    const TJpegFrame Frame = Picture.Format == TPictureFormat::Jpeg ? ReadJpegFrame(Picture.Bytes) : TJpegFrame{};
     if ((Frame.Components == 1 || Frame.Components == 3) && Frame.BitsPerComponent == 8 && Frame.Width > 0 &&
         Frame.Height > 0) {
         // As it is: PDF decodes baseline and progressive JPEG of grey or YCbCr colour itself.
         Obj = NewObj();
-        FNewImages.push_back({Obj,
-                              ImageDict(Frame.Width, Frame.Height, Frame.Components == 1 ? "/DeviceGray" : "/DeviceRGB") +
-                                  " /Filter /DCTDecode",
-                              Picture.Bytes, false});
+        FNewImages.push_back(
+            {Obj,
+             ImageDict(Frame.Width, Frame.Height, Frame.Components == 1 ? "/DeviceGray" : "/DeviceRGB") +
+                 " /Filter /DCTDecode",
+             Picture.Bytes, false});
     } else {
         // An SVG as an image at the size it is first drawn at, no smaller than 300 dpi would
         // make it, no larger than 4096 pixels a side.
@@ -1130,7 +1130,7 @@ uint32_t TPdfDocument::ImageFor(const TPictureData& Picture, QSize Size, int Dpi
         // transparent image whether or not it covers it).
         const bool Alpha = Source.hasAlphaChannel() && HasTransparency(Source);
         const bool Grey = !Alpha && Source.isGrayscale();
-        const QImage Image = Source.convertToFormat(Alpha   ? QImage::Format_ARGB32
+        const QImage Image = Source.convertToFormat(Alpha  ? QImage::Format_ARGB32
                                                     : Grey ? QImage::Format_Grayscale8
                                                            : QImage::Format_RGB888);
         const int W = Image.width(), H = Image.height();

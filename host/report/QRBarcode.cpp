@@ -13,9 +13,9 @@ namespace vela {
 
 const TEnumInfo& BarcodeTypeInfo()
 {
-    static const TEnumInfo Info{"TQRBarcodeType",
-                                {"bcCode128", "bcCode39", "bcEAN8", "bcEAN13", "bcUPCA", "bcInterleaved2of5",
-                                 "bcQRCode", "bcDataMatrix"}};
+    static const TEnumInfo Info{
+        "TQRBarcodeType",
+        {"bcCode128", "bcCode39", "bcEAN8", "bcEAN13", "bcUPCA", "bcInterleaved2of5", "bcQRCode", "bcDataMatrix"}};
     return Info;
 }
 
@@ -42,8 +42,8 @@ int Symbology(TQRBarcodeType Type, const std::string& Data, std::string& Error)
     const auto Digits = [&](size_t Without, int Plain, int Checked) {
         if (AllDigits(Data) && (Data.size() == Without || Data.size() == Without + 1))
             return Data.size() == Without ? Plain : Checked;
-        Error = "takes " + std::to_string(Without) + " digits, or " + std::to_string(Without + 1) +
-                " with the check digit";
+        Error =
+            "takes " + std::to_string(Without) + " digits, or " + std::to_string(Without + 1) + " with the check digit";
         return 0;
     };
     switch (Type) {
@@ -80,6 +80,7 @@ TSymbol Encode(int Symbology, const std::string& Data, int QuietZone, bool TwoD,
     S->scale = 0.5f;
     if (BarHeight > 0) S->height = BarHeight;
     S->guard_descent = GuardDescent;
+    if (Symbology == BARCODE_DATAMATRIX) S->option_3 = DM_SQUARE;  // the common shape; zint may pick oblong ones
     if (QuietZone < 0) {
         S->output_options |= BARCODE_QUIET_ZONES;
     } else {
@@ -87,8 +88,8 @@ TSymbol Encode(int Symbology, const std::string& Data, int QuietZone, bool TwoD,
         S->whitespace_width = QuietZone;
         if (TwoD) S->whitespace_height = QuietZone;
     }
-    const int Rc = ZBarcode_Encode(S.get(), reinterpret_cast<const unsigned char*>(Data.data()),
-                                   static_cast<int>(Data.size()));
+    const int Rc =
+        ZBarcode_Encode(S.get(), reinterpret_cast<const unsigned char*>(Data.data()), static_cast<int>(Data.size()));
     if (Rc >= ZINT_ERROR || ZBarcode_Buffer_Vector(S.get(), 0) >= ZINT_ERROR || !S->vector) {
         Error = S->errtxt[0] ? S->errtxt : "the data cannot be encoded";
         // zint starts its messages with a number ("Error 281: ..."): the text is what says.
@@ -162,6 +163,8 @@ void TQRBarcode::Prepare()
     FExpression.Restart();
 }
 
+void TQRBarcode::Accumulate() { FExpression.Accumulate(); }
+
 std::string TQRBarcode::DrawSymbol(TCanvas& C, const TRect& Box, const std::string& Data, int Module,
                                    bool* Smaller) const
 {
@@ -200,14 +203,15 @@ std::string TQRBarcode::DrawSymbol(TCanvas& C, const TRect& Box, const std::stri
         if (!S) return What + Error;
     }
     const int Left = Box.Left + (Box.Width() - static_cast<int>(std::lround(S->vector->width * Module))) / 2;
-    const int Top = TwoD ? Box.Top + (Box.Height() - static_cast<int>(std::lround(S->vector->height * Module))) / 2
-                         : Box.Top;
+    const int Top =
+        TwoD ? Box.Top + (Box.Height() - static_cast<int>(std::lround(S->vector->height * Module))) / 2 : Box.Top;
     const auto X = [&](double V) { return Left + static_cast<int>(std::lround(V * Module)); };
     const auto Y = [&](double V) { return Top + static_cast<int>(std::lround(V * Module)); };
     C.Brush().SetColor(clBlack);
     C.Brush().SetStyle(bsSolid);
     for (const zint_vector_rect* R = S->vector->rectangles; R; R = R->next)
-        if (R->colour == -1) C.FillRect(Rect(X(R->x), Y(R->y), X(R->x + R->width), std::min(Box.Bottom, Y(R->y + R->height))));
+        if (R->colour == -1)
+            C.FillRect(Rect(X(R->x), Y(R->y), X(R->x + R->width), std::min(Box.Bottom, Y(R->y + R->height))));
     if (TextHeight > 0) {
         for (const zint_vector_string* T = S->vector->strings; T; T = T->next) {
             const std::string Text(reinterpret_cast<const char*>(T->text));
@@ -251,7 +255,7 @@ void TQRBarcode::Print(int OffsetX, int OffsetY)
 void TQRBarcode::Paint(TCanvas& Canvas)
 {
     // A sample of the symbology, as the form's data is not at hand.
-    static const char* const Samples[] = {"Code 128", "CODE 39", "9638507", "590123412345",
+    static const char* const Samples[] = {"Code 128",    "CODE 39",  "9638507", "590123412345",
                                           "03600029145", "12345678", "QR Code", "Data Matrix"};
     const TRect Box = Rect(0, 0, Width(), Height());
     if (!DrawSymbol(Canvas, Box, Samples[FBarcodeType], 0, nullptr).empty()) {

@@ -22,7 +22,8 @@ const TEnumInfo& BarcodeTypeInfo();
 const char* BarcodeTypeName(TQRBarcodeType Type);
 
 // A barcode of the value of Expression for the current record (its text, as TQRExpr prints it
-// without a mask), of the symbology BarcodeType, encoded by the zint library.
+// without a mask; aggregates accumulate over the report's records), of the symbology BarcodeType,
+// encoded by the zint library.
 //
 // The symbol is drawn as filled rectangles, one a run of dark modules, so it is sharp at any zoom
 // and resolution. Each module is a whole number of printer pixels: ModuleSize millimetres
@@ -57,6 +58,8 @@ public:
     void SetQuietZone(int Value);
 
     void Prepare() override;
+    // Aggregates in the expression (SUM, COUNT, ...) accumulate over the records as TQRExpr's do.
+    void Accumulate() override;
     void Print(int OffsetX, int OffsetY) override;
     void Paint(TCanvas& Canvas) override;
 
@@ -64,8 +67,7 @@ public:
     // empty string when it is drawn, else what is wrong (nothing is drawn then but the
     // background). Module is the module size in pixels, 0 the largest that fits; Smaller (when
     // given) is set when a module of that size does not fit and a smaller one is used.
-    std::string DrawSymbol(TCanvas& Canvas, const TRect& Box, const std::string& Data, int Module,
-                           bool* Smaller) const;
+    std::string DrawSymbol(TCanvas& Canvas, const TRect& Box, const std::string& Data, int Module, bool* Smaller) const;
 
 private:
     TQRPrintableExpression FExpression;

@@ -124,7 +124,7 @@ TEST(Picture, PagesShareEachDistinctPictureOnceAndKeepItThroughTheSpoolForm)
         Pages.push_back(std::make_unique<TRecordedPage>(200, 100, 96, Styles));
         C.SetPage(Pages.back().get());
         C.StretchDraw(Rect(10, 10, 50, 50), I == 1 ? SameBytes : Logo);
-        C.StretchDraw(Rect(60, 10, 60, 50), Other);  // empty box: nothing
+        C.StretchDraw(Rect(60, 10, 60, 50), Other);    // empty box: nothing
         C.StretchDraw(Rect(60, 10, 100, 30), Broken);  // cannot be decoded: nothing
         C.SetOrigin(TPoint{100, 0});
         C.SetClipRect(Rect(0, 0, 20, 20));

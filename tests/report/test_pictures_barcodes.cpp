@@ -82,7 +82,7 @@ TEST(ReportPictures, StretchCenterAndAspectRatioPlaceThePictureInItsBox)
         {true, false, true, 40, 20, 0, Bounds(0, 0, 200, 100)},
         {true, true, true, 40, 20, 0, Bounds(50, 0, 200, 100)},
         {true, true, true, 10, 40, 0, Bounds(138, 0, 25, 100)},
-        {false, false, true, 400, 400, 0, Bounds(0, 0, 100, 100)},   // larger than the box: shrunk
+        {false, false, true, 400, 400, 0, Bounds(0, 0, 100, 100)},     // larger than the box: shrunk
         {false, false, false, 400, 400, 0, Bounds(0, 0, 1058, 1058)},  // ... or clipped
     };
     for (const TCase& C : Cases) {
@@ -104,9 +104,9 @@ TEST(ReportPictures, StretchCenterAndAspectRatioPlaceThePictureInItsBox)
         EXPECT_EQ(Box.Width(), 300);
         EXPECT_EQ(Ops[0].Kind, TPageOpKind::Fill);
         const TRect R = C.Expected;
-        EXPECT_EQ(Ops[1], PictureOp(Rect(Box.Left + R.Left, Box.Top + R.Top, Box.Left + R.Right, Box.Top + R.Bottom),
-                                    *P.Data())
-                              .ClippedTo(Box));
+        EXPECT_EQ(Ops[1],
+                  PictureOp(Rect(Box.Left + R.Left, Box.Top + R.Top, Box.Left + R.Right, Box.Top + R.Bottom), *P.Data())
+                      .ClippedTo(Box));
         EXPECT_EQ(Ops[2].Kind, TPageOpKind::Line);
     }
 }
@@ -160,8 +160,8 @@ TEST(ReportPictures, PicturesThatCannotBePrintedLeaveAnOutlinedBoxAndAWarning)
         EXPECT_EQ(Warned, *C.Warning != 0);
         std::vector<TPageOpKind> Kinds;
         for (const TOp& Op : Ops) Kinds.push_back(Op.Kind);
-        const bool Drawn = C.Name == std::string("Good") || C.Name == std::string("FromFile") ||
-                           C.Name == std::string("FileWins");
+        const bool Drawn =
+            C.Name == std::string("Good") || C.Name == std::string("FromFile") || C.Name == std::string("FileWins");
         const bool Outlined = *C.Warning != 0 && C.Name != std::string("NoFile");
         EXPECT_EQ(Kinds, Drawn      ? (std::vector<TPageOpKind>{TPageOpKind::Fill, TPageOpKind::Picture})
                          : Outlined ? (std::vector<TPageOpKind>{TPageOpKind::Fill, TPageOpKind::Rect})
@@ -179,13 +179,20 @@ TEST(ReportPictures, BlobFieldsGivePicturesRecordByRecord)
 {
     TTempDir Dir("report-dbimage");
     const std::string Red = PngFile(8, 8, Qt::red), Blue = PngFile(8, 8, Qt::blue);
-    ExecSql(Dir / "ITEMS.DB", "CREATE TABLE ITEMS (N INTEGER, PHOTO BLOB);"
-                              "INSERT INTO ITEMS VALUES (1, X'" + Hex(Red) + "');"
-                              "INSERT INTO ITEMS VALUES (2, NULL);"
-                              "INSERT INTO ITEMS VALUES (3, X'00FF00FF');"
-                              "INSERT INTO ITEMS VALUES (4, X'" + Hex(Blue) + "');"
-                              "INSERT INTO ITEMS VALUES (5, X'" + Hex(Red) + "');"
-                              "INSERT INTO ITEMS VALUES (6, X'00FF00FF');");
+    ExecSql(Dir / "ITEMS.DB",
+            "CREATE TABLE ITEMS (N INTEGER, PHOTO BLOB);"
+            "INSERT INTO ITEMS VALUES (1, X'" +
+                Hex(Red) +
+                "');"
+                "INSERT INTO ITEMS VALUES (2, NULL);"
+                "INSERT INTO ITEMS VALUES (3, X'00FF00FF');"
+                "INSERT INTO ITEMS VALUES (4, X'" +
+                Hex(Blue) +
+                "');"
+                "INSERT INTO ITEMS VALUES (5, X'" +
+                Hex(Red) +
+                "');"
+                "INSERT INTO ITEMS VALUES (6, X'00FF00FF');");
     TReportRig Rig;
     Told Warnings(*Rig.Report);
     TTable* Table = Rig.AddTable(Dir.Path().string(), "ITEMS.DB");
@@ -199,12 +206,14 @@ TEST(ReportPictures, BlobFieldsGivePicturesRecordByRecord)
     std::vector<std::string> Drawn;
     for (const TOp& Op : ReadOps(Page))
         if (Op.Kind == TPageOpKind::Picture || Op.Kind == TPageOpKind::Rect)
-            Drawn.push_back(Op.Kind == TPageOpKind::Rect ? "outline" : Op.PictureFormat + "@" + std::to_string(Op.Box.Top));
+            Drawn.push_back(Op.Kind == TPageOpKind::Rect ? "outline"
+                                                         : Op.PictureFormat + "@" + std::to_string(Op.Box.Top));
     EXPECT_EQ(Drawn, (std::vector<std::string>{"png@100", "outline", "png@400", "png@500", "outline"}));
     EXPECT_EQ(Page.Styles().PictureCount(), 2u);
-    EXPECT_EQ(Warnings.Messages,
-              (std::vector<std::string>{
-                  "Photo: the picture in field 'PHOTO' cannot be printed: the data is not a PNG, JPEG or SVG picture"}));
+    EXPECT_EQ(
+        Warnings.Messages,
+        (std::vector<std::string>{
+            "Photo: the picture in field 'PHOTO' cannot be printed: the data is not a PNG, JPEG or SVG picture"}));
 }
 
 TEST(ReportPictures, APictureInAFormIsWrittenAndReadBackByteForByte)
@@ -212,20 +221,23 @@ TEST(ReportPictures, APictureInAFormIsWrittenAndReadBackByteForByte)
     RegisterReportClasses();
     RegisterClass(TControl::StaticClass());
     const std::string Bytes = PngFile(3, 2);
-    const std::string Text = "object Form1: TControl\n"
-                             "  object Logo: TQRImage\n"
-                             "    Center = True\n"
-                             "    KeepAspectRatio = False\n"
-                             "    Picture = {" + Hex(Bytes).insert(40, "\n      ") + "}\n"
-                             "  end\n"
-                             "  object Code: TQRBarcode\n"
-                             "    BarcodeType = bcEAN13\n"
-                             "    Expression = '590123412345'\n"
-                             "    ModuleSize = 0.33\n"
-                             "    QuietZone = 0\n"
-                             "    ShowText = False\n"
-                             "  end\n"
-                             "end\n";
+    const std::string Text =
+        "object Form1: TControl\n"
+        "  object Logo: TQRImage\n"
+        "    Center = True\n"
+        "    KeepAspectRatio = False\n"
+        "    Picture = {" +
+        Hex(Bytes).insert(40, "\n      ") +
+        "}\n"
+        "  end\n"
+        "  object Code: TQRBarcode\n"
+        "    BarcodeType = bcEAN13\n"
+        "    Expression = '590123412345'\n"
+        "    ModuleSize = 0.33\n"
+        "    QuietZone = 0\n"
+        "    ShowText = False\n"
+        "  end\n"
+        "end\n";
     const auto Form = ReadComponentText(Text);
     const auto* Logo = dynamic_cast<const TQRImage*>(Form->FindComponent("Logo"));
     ASSERT_NE(Logo, nullptr);
@@ -241,7 +253,10 @@ TEST(ReportPictures, APictureInAFormIsWrittenAndReadBackByteForByte)
 
     // Written and read again: the same bytes, and the same text.
     const std::string Written = WriteComponentText(*Form);
-    EXPECT_NE(Written.find("Picture = {" + Hex(Bytes).substr(0, 20)), std::string::npos) << Written;
+    // In lines of 32 bytes under the property's name.
+    const std::string Lines =
+        "    Picture = {\n      " + Hex(Bytes).substr(0, 64) + "\n      " + Hex(Bytes).substr(64, 64);
+    EXPECT_NE(Written.find(Lines), std::string::npos) << Written;
     const auto Again = ReadComponentText(Written);
     EXPECT_EQ(dynamic_cast<const TQRImage*>(Again->FindComponent("Logo"))->Picture().Bytes(), Bytes);
     EXPECT_EQ(WriteComponentText(*Again), Written);
@@ -292,7 +307,8 @@ TEST(ReportPictures, ALogoOnEveryPageIsOneImageOfThePdf)
 TEST(ReportBarcodes, EveryTypeReadsBackFromARenderedPage)
 {
     for (const char* Tool : {"zbarimg", "dmtxread"})
-        if (!HaveTool(Tool)) FAIL() << Tool << " is missing: scripts/install-deps.sh installs zbar-tools and dmtx-utils";
+        if (!HaveTool(Tool))
+            FAIL() << Tool << " is missing: scripts/install-deps.sh installs zbar-tools and dmtx-utils";
     struct TCase {
         TQRBarcodeType Type;
         std::string Data;
@@ -305,7 +321,11 @@ TEST(ReportBarcodes, EveryTypeReadsBackFromARenderedPage)
         {bcEAN13, "4006381333931", "4006381333931"},
         {bcUPCA, "03600029145", "036000291452"},
         {bcInterleaved2of5, "12345678", "12345678"},
-        {bcQRCode, "https://example.org/Gr\xC3\xBC\xC3\x9F" "e?id=42", "https://example.org/Gr\xC3\xBC\xC3\x9F" "e?id=42"},
+        {bcQRCode,
+         "https://example.org/Gr\xC3\xBC\xC3\x9F"
+         "e?id=42",
+         "https://example.org/Gr\xC3\xBC\xC3\x9F"
+         "e?id=42"},
         {bcDataMatrix, "Vela DM 0042", "Vela DM 0042"},
     };
     TTempDir Dir("barcodes");
@@ -388,9 +408,9 @@ TEST(ReportBarcodes, DataTheSymbologyCannotTakePrintsAnEmptyBoxAndAWarning)
         std::string Message;
         for (const std::string& M : Warnings.Messages)
             if (M.rfind(Name + ": ", 0) == 0) Message = M;
-        const TRect Box = Rect(Rig.Report->QRPrinter()->XPos(100), Rig.Report->QRPrinter()->YPos(100 + Top),
-                               Rig.Report->QRPrinter()->XPos(100 + C.Width),
-                               Rig.Report->QRPrinter()->YPos(100 + Top + 150));
+        const TRect Box =
+            Rect(Rig.Report->QRPrinter()->XPos(100), Rig.Report->QRPrinter()->YPos(100 + Top),
+                 Rig.Report->QRPrinter()->XPos(100 + C.Width), Rig.Report->QRPrinter()->YPos(100 + Top + 150));
         const size_t Ops = OpsInside(Page, Box).size();
         if (*C.Warning) {
             EXPECT_NE(Message.find(C.Warning), std::string::npos) << Message;
@@ -430,6 +450,23 @@ TEST(ReportBarcodes, BarsAreWholePixelModulesAndTheTextSitsUnderThem)
             BarsBottom = std::max(BarsBottom, F.Box.Bottom);
     EXPECT_LE(BarsBottom, Digits.Pos.Y);
     EXPECT_EQ(Digits.Pos.Y + Digits.Size.cy, Rig.Report->QRPrinter()->YPos(100 + 200));
+}
+
+TEST(ReportBarcodes, AggregatesInTheExpressionCountTheRecords)
+{
+    TTempDir Dir("barcode-count");
+    ExecSql(Dir / "NUMBERS.DB",
+            "CREATE TABLE NUMBERS (N INTEGER);"
+            "INSERT INTO NUMBERS VALUES (1); INSERT INTO NUMBERS VALUES (2);"
+            "INSERT INTO NUMBERS VALUES (3);");
+    TReportRig Rig;
+    Rig.AddTable(Dir.Path().string(), "NUMBERS.DB");
+    Rig.AddBand(rbDetail, 50);
+    auto* Code = Rig.Add<TQRBarcode>(Rig.AddBand(rbSummary, 200), 0, 0, 900, 200);
+    Code->SetExpression("'N' + STR(COUNT) + '/' + STR(SUM(N))");
+    Rig.Report->Prepare();
+    Rig.Report->Prepare();  // and again from the start
+    EXPECT_EQ(PageTexts(Rig.Report->QRPrinter()->Page(1)), (std::vector<std::string>{"N3/6"}));
 }
 
 }  // namespace vela

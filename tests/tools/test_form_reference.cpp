@@ -129,7 +129,7 @@ TEST_F(FormReference, TellsAReportWriterWhatTheyNeed)
         {"TQuickRep", "Options", {"`FirstPageHeader`", "`LastPageFooter`"}},
         {"TQRShape", "Shape", {"`qrsCircle`"}},
         {"TQRSysData", "Data", {"`qrsPageNumber`"}},
-        {"TQRImage", "Picture", {"binary"}},
+        {"TQRImage", "Picture", {"Binary", "bytes"}},
         {"TQRImage", "KeepAspectRatio", {"`True`"}},
         {"TQRDBImage", "DataSet", {"TDataSet"}},
         {"TQRBarcode", "BarcodeType", {"TQRBarcodeType", "`bcQRCode`", "`bcDataMatrix`", "`bcEAN13`"}},
