@@ -168,11 +168,6 @@ void TQRBarcode::Accumulate() { FExpression.Accumulate(); }
 std::string TQRBarcode::DrawSymbol(TCanvas& C, const TRect& Box, const std::string& Data, int Module,
                                    bool* Smaller) const
 {
-    if (!Transparent()) {
-        C.Brush().SetColor(Color());
-        C.Brush().SetStyle(bsSolid);
-        C.FillRect(Box);
-    }
     const std::string What = std::string("cannot be printed as ") + BarcodeTypeName(FBarcodeType) + ": ";
     std::string Error;
     const int Kind = Symbology(FBarcodeType, Data, Error);
@@ -234,6 +229,7 @@ void TQRBarcode::Print(int OffsetX, int OffsetY)
     TCanvas& C = *P->Canvas();
     const int Module =
         FModuleSize > 0 ? std::max(1, static_cast<int>(std::lround(FModuleSize * P->Resolution() / 25.4L))) : 0;
+    PaintBackground(C, Box);
     if (Result.Kind != resError && !Data.empty()) {
         bool Smaller = false;
         const std::string Error = DrawSymbol(C, Box, Data, Module, &Smaller);
@@ -244,10 +240,6 @@ void TQRBarcode::Print(int OffsetX, int OffsetY)
                 Report->Warning(*this, "the symbol does not fit its box at ModuleSize " + FloatToStr(FModuleSize) +
                                            " mm; printed smaller");
         }
-    } else if (!Transparent()) {
-        C.Brush().SetColor(Color());
-        C.Brush().SetStyle(bsSolid);
-        C.FillRect(Box);
     }
     Frame().PaintSides(C, Box, P->Resolution());
 }
@@ -258,6 +250,7 @@ void TQRBarcode::Paint(TCanvas& Canvas)
     static const char* const Samples[] = {"Code 128",    "CODE 39",  "9638507", "590123412345",
                                           "03600029145", "12345678", "QR Code", "Data Matrix"};
     const TRect Box = Rect(0, 0, Width(), Height());
+    PaintBackground(Canvas, Box);
     if (!DrawSymbol(Canvas, Box, Samples[FBarcodeType], 0, nullptr).empty()) {
         Canvas.SetFont(Font());
         Canvas.TextRect(Box, 2, 2, Name());

@@ -63,9 +63,8 @@ public:
     void Print(int OffsetX, int OffsetY) override;
     void Paint(TCanvas& Canvas) override;
 
-    // Draws the symbol of Data in Box (the background unless Transparent, then the symbol); an
-    // empty string when it is drawn, else what is wrong (nothing is drawn then but the
-    // background). Module is the module size in pixels, 0 the largest that fits; Smaller (when
+    // Draws the symbol of Data in Box; an empty string when it is drawn, else what is wrong
+    // (nothing is drawn then). Module is the module size in pixels, 0 the largest that fits; Smaller (when
     // given) is set when a module of that size does not fit and a smaller one is used.
     std::string DrawSymbol(TCanvas& Canvas, const TRect& Box, const std::string& Data, int Module, bool* Smaller) const;
 

@@ -66,11 +66,7 @@ TRect TQRCustomImage::PictureRect(const TRect& Box, int Dpi, int Width, int Heig
 
 void TQRCustomImage::Draw(TCanvas& C, const TRect& Box, int Dpi, const TPicture& Picture) const
 {
-    if (!Transparent()) {
-        C.Brush().SetColor(Color());
-        C.Brush().SetStyle(bsSolid);
-        C.FillRect(Box);
-    }
+    PaintBackground(C, Box);
     if (Picture.Valid()) {
         const bool WasClipped = C.HasClipRect();
         const TRect OldClip = C.ClipRect();

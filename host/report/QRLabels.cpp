@@ -183,11 +183,7 @@ void TQRCustomLabel::Print(int OffsetX, int OffsetY)
     const TReportUnits L = Size().Left() + OffsetX, T = Size().Top() + OffsetY;
     const TReportUnits W = Size().Width(), H = std::max(Size().Height(), FStretchHeight);
     const TRect Box = Rect(P->XPos(L), P->YPos(T), P->XPos(L + W), P->YPos(T + H));
-    if (!Transparent()) {
-        C.Brush().SetColor(Color());
-        C.Brush().SetStyle(bsSolid);
-        C.FillRect(Box);
-    }
+    PaintBackground(C, Box);
     if (!Text.empty()) {
         C.SetFont(Font());
         // The box the lines are aligned in: the label's, or its band's whole width.
@@ -230,11 +226,7 @@ TReportUnits TQRCustomLabel::NeededHeight()
 void TQRCustomLabel::Paint(TCanvas& Canvas)
 {
     const TRect Box = Rect(0, 0, Width(), Height());
-    if (!Transparent()) {
-        Canvas.Brush().SetColor(Color());
-        Canvas.Brush().SetStyle(bsSolid);
-        Canvas.FillRect(Box);
-    }
+    PaintBackground(Canvas, Box);
     Canvas.SetFont(Font());
     int Y = 0;
     for (const std::string& Line : SplitLines(Canvas, DesignText(), Width(), FWordWrap)) {

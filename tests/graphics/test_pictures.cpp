@@ -2,7 +2,6 @@
 // the pages, its text form, the spool form), and pictures in PNG, SVG and PDF.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 
@@ -17,29 +16,11 @@
 #include "PageOutput.h"
 #include "RecordedPage.h"
 #include "TestFiles.h"
+#include "TestPictures.h"
 
 namespace vela {
 
 namespace {
-
-// A picture file of a size, filled with one colour (half transparent when Alpha), in the format
-// Qt writes ("PNG", "JPEG"), at a resolution when Dpi is given.
-std::string PictureFile(const char* Format, int W, int H, QColor Color, int Dpi = 0, bool Alpha = false)
-{
-    graphics_qt::EnsureGuiApplication();
-    QImage Image(W, H, Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (Alpha) Color.setAlpha(128);
-    Image.fill(Color);
-    if (Dpi > 0) {
-        Image.setDotsPerMeterX(static_cast<int>(Dpi / 0.0254 + 0.5));
-        Image.setDotsPerMeterY(static_cast<int>(Dpi / 0.0254 + 0.5));
-    }
-    QByteArray Bytes;
-    QBuffer Buffer(&Bytes);
-    Buffer.open(QIODevice::WriteOnly);
-    Image.save(&Buffer, Format, 95);
-    return Bytes.toStdString();
-}
 
 const char* const GreenSvg =
     "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\">"
@@ -70,8 +51,8 @@ bool Near(QRgb A, QRgb B)
 
 TEST(Picture, TellsFormatsSizeAndWhatIsWrong)
 {
-    const std::string Png = PictureFile("PNG", 30, 20, Qt::red, 300);
-    const std::string Jpeg = PictureFile("JPEG", 16, 8, Qt::blue);
+    const std::string Png = EncodedPicture("PNG", 30, 20, Qt::red, 300);
+    const std::string Jpeg = EncodedPicture("JPEG", 16, 8, Qt::blue);
     struct TCase {
         const char* Name;
         std::string Bytes;
@@ -113,7 +94,7 @@ TEST(Picture, TellsFormatsSizeAndWhatIsWrong)
 
 TEST(Picture, PagesShareEachDistinctPictureOnceAndKeepItThroughTheSpoolForm)
 {
-    const TPicture Logo = MakePicture(PictureFile("PNG", 8, 8, Qt::red));
+    const TPicture Logo = MakePicture(EncodedPicture("PNG", 8, 8, Qt::red));
     const TPicture SameBytes = MakePicture(Logo.Bytes());  // another copy of the same data
     const TPicture Other = MakePicture(GreenSvg);
     const TPicture Broken = MakePicture("not a picture");
@@ -165,8 +146,8 @@ protected:
         }
     }
 
-    TPicture Logo = MakePicture(PictureFile("PNG", 20, 10, Qt::red, 0, true));  // half transparent
-    TPicture Photo = MakePicture(PictureFile("JPEG", 32, 16, Qt::blue));
+    TPicture Logo = MakePicture(EncodedPicture("PNG", 20, 10, Qt::red, 0, true));  // half transparent
+    TPicture Photo = MakePicture(EncodedPicture("JPEG", 32, 16, Qt::blue));
     TPicture Drawing = MakePicture(GreenSvg);
     TTempDir Dir;
     std::vector<std::unique_ptr<TRecordedPage>> Pages;

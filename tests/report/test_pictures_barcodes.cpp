@@ -4,7 +4,6 @@
 // symbology cannot take.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 
 #include <cstdio>
@@ -12,12 +11,12 @@
 #include <set>
 #include <sstream>
 
-#include "GraphicsQt.h"
 #include "QRBarcode.h"
 #include "QRImages.h"
 #include "QRRegister.h"
 #include "ReportFixture.h"
 #include "Streaming.h"
+#include "TestPictures.h"
 
 namespace vela {
 
@@ -26,18 +25,7 @@ namespace {
 // A PNG file of W x H pixels of one colour, saying Dpi when given.
 std::string PngFile(int W, int H, QColor Color = Qt::red, int Dpi = 0)
 {
-    graphics_qt::EnsureGuiApplication();
-    QImage Image(W, H, QImage::Format_RGB32);
-    Image.fill(Color);
-    if (Dpi > 0) {
-        Image.setDotsPerMeterX(static_cast<int>(Dpi / 0.0254 + 0.5));
-        Image.setDotsPerMeterY(static_cast<int>(Dpi / 0.0254 + 0.5));
-    }
-    QByteArray Bytes;
-    QBuffer Buffer(&Bytes);
-    Buffer.open(QIODevice::WriteOnly);
-    Image.save(&Buffer, "PNG");
-    return Bytes.toStdString();
+    return EncodedPicture("PNG", W, H, Color, Dpi);
 }
 
 std::string Hex(const std::string& Bytes)
