@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 
 #include <cstring>
 #include <fstream>
@@ -82,6 +83,25 @@ int JpegDpi(std::string_view B)
 }
 
 QByteArray Bytes(std::string_view S) { return QByteArray(S.data(), static_cast<qsizetype>(S.size())); }
+
+// The first reference of an SVG to anything outside it (an image file), or an empty string: Qt's
+// renderer would read such files, so a picture from a form or a database could put any picture
+// file of the machine into a report. References within the document (#id) and data: URIs are
+// fine.
+std::string SvgOutsideReference(const QByteArray& Data)
+{
+    QXmlStreamReader Xml(Data);
+    while (!Xml.atEnd()) {
+        if (Xml.readNext() != QXmlStreamReader::StartElement) continue;
+        for (const QXmlStreamAttribute& A : Xml.attributes()) {
+            if (A.name() != QLatin1String("href")) continue;
+            const QString Ref = A.value().trimmed().toString();
+            if (!Ref.startsWith('#') && !Ref.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+                return Ref.toStdString();
+        }
+    }
+    return "";
+}
 
 QImage DecodeRaster(const TPictureData& P, std::string* Error)
 {
@@ -175,7 +195,12 @@ void TPicture::SetBytes(std::string_view Bytes)
         break;
     }
     case TPictureFormat::Svg: {
-        QSvgRenderer Renderer(graphics_detail::PictureBytes(*D));
+        const QByteArray Data = graphics_detail::PictureBytes(*D);
+        if (const std::string Ref = SvgOutsideReference(Data); !Ref.empty()) {
+            D->Error = "the SVG picture refers to a file outside it (\"" + Ref + "\"), which is not read";
+            break;
+        }
+        QSvgRenderer Renderer(Data);
         const QSize Size = Renderer.defaultSize();
         if (!Renderer.isValid() || Size.isEmpty()) {
             D->Error = "the SVG data cannot be read";

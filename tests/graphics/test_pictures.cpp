@@ -66,6 +66,17 @@ TEST(Picture, TellsFormatsSizeAndWhatIsWrong)
         {"svg after a byte-order mark", std::string("\xEF\xBB\xBF") + GreenSvg, TPictureFormat::Svg, 40, 20, 96, ""},
         {"svg without a declaration", "\n <svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"3\"/>",
          TPictureFormat::Svg, 4, 3, 96, ""},
+        {"svg with an embedded picture",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"4\" "
+         "height=\"3\"><image width=\"4\" height=\"3\" xlink:href=\"data:image/png;base64," +
+             QByteArray::fromStdString(EncodedPicture("PNG", 4, 3, Qt::red)).toBase64().toStdString() +
+             "\"/><use href=\"#a\"/></svg>",
+         TPictureFormat::Svg, 4, 3, 96, ""},
+        // Qt would read the file: a picture from a database could show any picture of the machine.
+        {"svg naming a file",
+         std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"3\">") +
+             "<image width=\"4\" height=\"3\" href=\" /tmp/secret.png\"/></svg>",
+         TPictureFormat::Svg, 0, 0, 0, "refers to a file outside it (\"/tmp/secret.png\")"},
         {"text", "hello, world", TPictureFormat::Unknown, 0, 0, 0, "not a PNG, JPEG or SVG picture"},
         {"cut-off png", Png.substr(0, Png.size() / 2), TPictureFormat::Png, 0, 0, 0, "PNG data cannot be decoded"},
         {"png header only", Png.substr(0, 8), TPictureFormat::Png, 0, 0, 0, "PNG data cannot be decoded"},
