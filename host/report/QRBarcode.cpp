@@ -227,15 +227,16 @@ void TQRBarcode::Print(int OffsetX, int OffsetY)
     const std::string Data = Result.AsText();
     const TRect Box = PrintBox(OffsetX, OffsetY, Size().Height());
     TCanvas& C = *P->Canvas();
-    const int Module =
-        FModuleSize > 0 ? std::max(1, static_cast<int>(std::lround(FModuleSize * P->Resolution() / 25.4L))) : 0;
+    // (Bounded: a module no box holds, not an integer overflow.)
+    const long double ModulePixels = std::min(FModuleSize * P->Resolution() / 25.4L, 1.0e6L);
+    const int Module = FModuleSize > 0 ? std::max(1, static_cast<int>(std::lround(ModulePixels))) : 0;
     PaintBackground(C, Box);
     if (Result.Kind != resError && !Data.empty()) {
         bool Smaller = false;
         const std::string Error = DrawSymbol(C, Box, Data, Module, &Smaller);
         if (TCustomQuickRep* Report = ParentReport()) {
             if (!Error.empty())
-                Report->Warning(*this, "'" + Data + "' " + Error);
+                Report->Warning(*this, "'" + (Data.size() > 40 ? Data.substr(0, 40) + "..." : Data) + "' " + Error);
             else if (Smaller)
                 Report->Warning(*this, "the symbol does not fit its box at ModuleSize " + FloatToStr(FModuleSize) +
                                            " mm; printed smaller");

@@ -53,7 +53,8 @@ public:
     // In millimetres; 0 fits the symbol to the box. Negative values are taken as 0.
     long double ModuleSize() const { return FModuleSize; }
     void SetModuleSize(long double Value);
-    // In modules; -1 the symbology's own.
+    // In modules, 0 to 100 (zint's range: more prints the empty box and a warning); -1 the
+    // symbology's own.
     int QuietZone() const { return FQuietZone; }
     void SetQuietZone(int Value);
 

@@ -366,17 +366,23 @@ TEST(ReportBarcodes, DataTheSymbologyCannotTakePrintsAnEmptyBoxAndAWarning)
         TQRBarcodeType Type;
         std::string Expression;
         int Width;
-        const char* Warning;  // "" when it prints
+        std::string Warning;  // "" when it prints
+        int QuietZone;
+        long double ModuleSize;
     } Cases[] = {
-        {bcEAN13, "'12345'", 900, "'12345' cannot be printed as EAN-13: takes 12 digits, or 13 with the check digit"},
-        {bcEAN13, "'590123412345X'", 900, "takes 12 digits"},
-        {bcEAN13, "'5901234123450'", 900, "'5901234123450' cannot be printed as EAN-13: "},  // wrong check digit
-        {bcUPCA, "'12'", 900, "cannot be printed as UPC-A: takes 11 digits, or 12 with the check digit"},
-        {bcInterleaved2of5, "'12AB'", 900, "cannot be printed as ITF: "},
-        {bcQRCode, "'" + std::string(8000, 'x') + "'", 900, "cannot be printed as QR Code: "},
-        {bcCode128, "'A rather long text for a narrow box'", 40, "more than its box has pixels"},
-        {bcCode128, "'OK'", 900, ""},
-        {bcCode128, "''", 900, ""},  // nothing to print: no warning
+        {bcEAN13, "'12345'", 900, "'12345' cannot be printed as EAN-13: takes 12 digits, or 13 with the check digit",
+         -1, 0},
+        {bcEAN13, "'590123412345X'", 900, "takes 12 digits", -1, 0},
+        {bcEAN13, "'5901234123450'", 900, "'5901234123450' cannot be printed as EAN-13: ", -1, 0},  // check digit
+        {bcUPCA, "'12'", 900, "cannot be printed as UPC-A: takes 11 digits, or 12 with the check digit", -1, 0},
+        {bcInterleaved2of5, "'12AB'", 900, "cannot be printed as ITF: ", -1, 0},
+        {bcQRCode, "'" + std::string(8000, 'x') + "'", 900,
+         "'" + std::string(40, 'x') + "...' cannot be printed as QR Code: ", -1, 0},
+        {bcCode128, "'A rather long text for a narrow box'", 40, "more than its box has pixels", -1, 0},
+        {bcCode128, "'Zone'", 900, "cannot be printed as Code 128: Whitespace width out of range", 1000, 0},
+        {bcCode128, "'Huge'", 900, "does not fit its box at ModuleSize 1E30 mm; printed smaller", -1, 1e30L},
+        {bcCode128, "'OK'", 900, "", -1, 0},
+        {bcCode128, "''", 900, "", -1, 0},  // nothing to print: no warning
     };
     int Top = 0;
     for (size_t I = 0; I < std::size(Cases); ++I) {
@@ -384,6 +390,8 @@ TEST(ReportBarcodes, DataTheSymbologyCannotTakePrintsAnEmptyBoxAndAWarning)
         Code->SetName("Code" + std::to_string(I));
         Code->SetBarcodeType(Cases[I].Type);
         Code->SetExpression(Cases[I].Expression);
+        Code->SetQuietZone(Cases[I].QuietZone);
+        Code->SetModuleSize(Cases[I].ModuleSize);
         Top += 200;
     }
     Rig.Report->Prepare();
@@ -400,13 +408,13 @@ TEST(ReportBarcodes, DataTheSymbologyCannotTakePrintsAnEmptyBoxAndAWarning)
             Rect(Rig.Report->QRPrinter()->XPos(100), Rig.Report->QRPrinter()->YPos(100 + Top),
                  Rig.Report->QRPrinter()->XPos(100 + C.Width), Rig.Report->QRPrinter()->YPos(100 + Top + 150));
         const size_t Ops = OpsInside(Page, Box).size();
-        if (*C.Warning) {
+        const bool Drawn = C.Expression != "''" && (C.Warning.empty() || C.ModuleSize > 0);
+        if (!C.Warning.empty())
             EXPECT_NE(Message.find(C.Warning), std::string::npos) << Message;
-            EXPECT_EQ(Ops, 1u);  // the background only
-        } else {
+        else
             EXPECT_EQ(Message, "");
-            EXPECT_EQ(Ops > 1, C.Expression != "''");
-        }
+        // The background, and the symbol when there is one.
+        EXPECT_EQ(Ops > 1, Drawn) << Ops;
         Top += 200;
     }
 }
