@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev
   libsqlite3-dev sqlite3
   libpq-dev postgresql
   # Latin, Greek, Cyrillic (Liberation); Hebrew, Arabic (DejaVu); Chinese, Japanese, Hangul
@@ -12,7 +12,8 @@ packages=(
   fonts-liberation fonts-dejavu-core fonts-droid-fallback fonts-symbola fontconfig
   libgtest-dev googletest libbenchmark-dev
   poppler-utils qpdf librsvg2-bin valgrind
-  libharfbuzz-dev libdeflate-dev
+  libharfbuzz-dev libdeflate-dev libzint-dev
+  zbar-tools dmtx-utils
   clang llvm libclang-rt-dev
 )
 

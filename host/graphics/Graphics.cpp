@@ -471,7 +471,8 @@ void TCanvas::AddShape(TPageOpKind Kind, int Left, int Top, int Right, int Botto
         Op = Kind == TPageOpKind::Rect ? TPageOp::Rect(Box, Pen, Brush) : TPageOp::Ellipse(Box, Pen, Brush);
         break;
     }
-    case TPageOpKind::Text: throw EInvalidGraphicOperation("A text is not a shape");
+    case TPageOpKind::Text:
+    case TPageOpKind::Picture: throw EInvalidGraphicOperation("Not a shape");
     }
     Op.Clip = ClipIndex(nullptr);
     FPage->Add(Op);
@@ -511,5 +512,14 @@ void TCanvas::AddText(const TRect* Clip, int X, int Y, const std::string& Text)
 void TCanvas::TextOut(int X, int Y, const std::string& Text) { AddText(nullptr, X, Y, Text); }
 
 void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) { AddText(&R, X, Y, Text); }
+
+void TCanvas::StretchDraw(const TRect& R, const TPicture& Picture)
+{
+    if (!FPage || !Picture.Valid() || R.IsEmpty()) return;
+    const TRect Box = Rect(R.Left + FOrigin.X, R.Top + FOrigin.Y, R.Right + FOrigin.X, R.Bottom + FOrigin.Y);
+    TPageOp Op = TPageOp::Picture(Box, FPage->SharedStyles()->AddPicture(Picture.Data()));
+    Op.Clip = ClipIndex(nullptr);
+    FPage->Add(Op);
+}
 
 }  // namespace vela

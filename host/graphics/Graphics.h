@@ -281,6 +281,63 @@ void SetGraphicsMessageHandler(TGraphicsMessageHandler Handler);
 // drawn at 8 points. At least 1.
 int FontDrawSize(const TFont& Font);
 
+// ---- pictures -------------------------------------------------------------------------------
+
+// The kinds of picture data a TPicture holds, told by the data's first bytes.
+enum class TPictureFormat : uint8_t { Png, Jpeg, Svg, Unknown };
+// "png", "jpeg", "svg", "unknown".
+const char* PictureFormatName(TPictureFormat Format);
+
+// A picture's data as it came (the bytes of a PNG, JPEG or SVG file), what decoding it found, and
+// a digest of the bytes. Made once by TPicture and shared, never changed: the pages of a
+// recording keep each distinct picture once however many pages show it.
+struct TPictureData {
+    std::string Bytes;
+    TPictureFormat Format = TPictureFormat::Unknown;
+    // 64-bit FNV-1a of Bytes: the same on every machine, so that the text form of pages is.
+    uint64_t Hash = 0;
+    // The picture's size in its own pixels (an SVG's in CSS pixels, 96 to the inch); 0 x 0 when it
+    // cannot be decoded.
+    int Width = 0;
+    int Height = 0;
+    // The resolution the picture says it was made at (PNG pHYs, JPEG JFIF), or 0 when it says
+    // none.
+    int Dpi = 0;
+    // Empty when the whole picture decodes; else what is wrong ("not a PNG, JPEG or SVG picture",
+    // "the PNG data is damaged").
+    std::string Error;
+    bool Valid() const { return Error.empty(); }
+};
+
+// A picture: PNG, JPEG or SVG data, decoded once when it is given to find its size and whether
+// it can be drawn. Empty until data is given. Copies share the data.
+class TPicture {
+public:
+    TPicture() = default;
+    bool Empty() const { return !FData; }
+    // Takes the bytes of a picture file; empty bytes make the picture empty. Data that cannot be
+    // decoded is kept (a form keeps what it was given) and shows in Error.
+    void SetBytes(std::string_view Bytes);
+    // Reads a picture file. EInvalidGraphicOperation naming the file when it cannot be read; data
+    // that cannot be decoded is taken as SetBytes takes it.
+    void LoadFromFile(const std::string& FileName);
+    void Clear() { FData.reset(); }
+
+    // The bytes, empty for an empty picture.
+    const std::string& Bytes() const;
+    TPictureFormat Format() const { return FData ? FData->Format : TPictureFormat::Unknown; }
+    int Width() const { return FData ? FData->Width : 0; }
+    int Height() const { return FData ? FData->Height : 0; }
+    int Dpi() const { return FData ? FData->Dpi : 0; }
+    // Empty for an empty picture and one that decodes.
+    const std::string& Error() const;
+    bool Valid() const { return FData && FData->Valid(); }
+    const std::shared_ptr<const TPictureData>& Data() const { return FData; }
+
+private:
+    std::shared_ptr<const TPictureData> FData;
+};
+
 // ---- canvas ---------------------------------------------------------------------------------
 
 class TRecordedPage;
@@ -340,6 +397,10 @@ public:
     void TextOut(int X, int Y, const std::string& Text);
     // As TextOut, clipped to R.
     void TextRect(const TRect& R, int X, int Y, const std::string& Text);
+    // The picture scaled to fill R exactly (the caller keeps its aspect ratio if it wants it),
+    // clipped to the clip rectangle. An empty picture, one that cannot be decoded, and an empty
+    // rectangle record nothing.
+    void StretchDraw(const TRect& R, const TPicture& Picture);
 
     int TextWidth(const std::string& Text) const;
     int TextHeight(const std::string& Text) const;

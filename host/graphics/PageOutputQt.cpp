@@ -28,6 +28,7 @@
 #include "GraphicsQt.h"
 #include "PageGeometry.h"
 #include "PdfWriter.h"
+#include "Pictures.h"
 #include "PngEncoder.h"
 
 namespace vela {
@@ -237,6 +238,10 @@ private:
             FP.setWorldTransform(FBase);
             return;
         }
+        case TPageOpKind::Picture:
+            // On the same device pixels as a fill of its box.
+            graphics_detail::DrawPicture(FP, FillArea(Op.Box()), FStyles.Picture(Op.PictureIndex()));
+            return;
         }
     }
 
@@ -514,6 +519,7 @@ bool PageIsGrey(const TRecordedPage& Page)
         case TPageOpKind::Text:
             if (!IsGrey(Op.Color)) return false;
             break;
+        case TPageOpKind::Picture: return false;
         }
     }
     return true;
@@ -742,6 +748,17 @@ private:
             if (Advance > 0) S += " textLength=\"" + Num(Advance) + "\" lengthAdjust=\"spacing\"";
             S += " fill=\"" + SvgColor(Op.Color) + "\" xml:space=\"preserve\"" + Clip + ">" + XmlText(Text) +
                  "</text>\n";
+            break;
+        }
+        case TPageOpKind::Picture: {
+            const TPictureData& P = FStyles.Picture(Op.PictureIndex());
+            if (!P.Valid() || W <= 0 || H <= 0) break;
+            const char* Type = P.Format == TPictureFormat::Png    ? "image/png"
+                               : P.Format == TPictureFormat::Jpeg ? "image/jpeg"
+                                                                  : "image/svg+xml";
+            S += "<image x=\"" + Num(L) + "\" y=\"" + Num(T) + "\" width=\"" + Num(W) + "\" height=\"" + Num(H) +
+                 "\" preserveAspectRatio=\"none\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" xlink:href=\"data:" +
+                 Type + ";base64," + graphics_detail::PictureBytes(P).toBase64().toStdString() + "\"" + Clip + "/>\n";
             break;
         }
         }

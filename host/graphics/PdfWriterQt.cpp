@@ -11,6 +11,11 @@
 // document first uses them; at the end each font is cut down to those glyphs by HarfBuzz's
 // subsetter and embedded with a map from CIDs to the subset's glyphs, its widths, and a
 // ToUnicode map.
+//
+// Pictures are image XObjects, one for each distinct picture of the document whatever the number
+// of pages that show it, in the resources all pages share: JPEG data passed through as it is
+// (DCTDecode), other pictures decoded and deflated, with a soft mask for their alpha, and SVG
+// rendered to an image at the size it is first drawn.
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QString>
@@ -35,11 +40,14 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "GraphicsQt.h"
 #include "PageGeometry.h"
 #include "PdfWriter.h"
+#include "Pictures.h"
 
 namespace vela::graphics_detail {
 
@@ -299,6 +307,7 @@ private:
     void Hatch(const TBrushState& B, double L, double T, double R, double Bt, bool Ellipse);
     void StrokeLine(const TPageOp& Op);
     void Outline(const TPageOp& Op);
+    void Picture(const TPageOp& Op);
     void SetClip(int32_t Clip);
     void EndText();
     void FlushPath();
@@ -366,10 +375,19 @@ private:
 
 // Content streams on their way to the file: made by the main thread, compressed and written by
 // a second one, in page order.
+// A stream object to write, such as a picture's image.
+struct TPdfStream {
+    uint32_t Obj;
+    std::string Dict;
+    std::string Data;
+    bool Compress;
+};
+
 struct TPageJob {
     size_t Page;
     std::string Content;
     std::string MediaBox;
+    std::vector<TPdfStream> Objects;  // written before the page: the pictures it shows first
 };
 
 class TPdfDocument {
@@ -407,6 +425,10 @@ public:
         double Advance = 0;  // at the reference size, as the face measures it
     };
     const TCharGlyphs& CharGlyphs(const TFontFace& Face, char32_t C);
+    // The number of the image XObject (/Im<n>) of a picture, made on first use; Size is the size
+    // in page pixels it is drawn at there (an SVG is rendered to an image of that size). 0 when
+    // the picture cannot be decoded.
+    uint32_t ImageFor(const TPictureData& Picture, QSize Size, int Dpi);
     // Scratch space of the page writers (one at a time), kept to spare allocations.
     std::vector<TGlyphPlace> ScratchGlyphs;
     std::vector<std::u32string> ScratchTexts;
@@ -476,6 +498,10 @@ private:
         std::unordered_map<char32_t, TCharGlyphs> Others;
     };
     std::unordered_map<const TFontFace*, TFaceGlyphs> FCharGlyphs;
+    // Pictures by their two digests and size, each with its image's index (/Im<n>).
+    std::map<std::tuple<uint64_t, size_t, size_t>, uint32_t> FImageIndex;
+    std::vector<uint32_t> FImageObjs;    // each image's object, by its index - 1
+    std::vector<TPdfStream> FNewImages;  // made while the current page was, for its job
     const TFontFace* FLastFace = nullptr;
     TFaceGlyphs* FLastGlyphs = nullptr;
 
@@ -638,6 +664,10 @@ std::string TPdfDocument::PageSizePt(const TRecordedPage& P, double& HeightPt) c
 
 void TPdfDocument::WritePage(TPageJob& Job)
 {
+    for (TPdfStream& S : Job.Objects) {
+        StreamObj(S.Obj, S.Dict, S.Data, S.Compress);
+        S.Data = std::string();
+    }
     StreamObj(ContentObj(Job.Page), "", Job.Content);
     std::string Page = "<< /Type /Page /Parent 2 0 R /MediaBox " + Job.MediaBox + " /Resources 4 0 R /Contents ";
     PutInt(Page, ContentObj(Job.Page));
@@ -683,7 +713,7 @@ void TPdfDocument::Write()
         if (!Page) throw EOutputError("A page to write to PDF is missing");
         double HeightPt = 0;
         std::string Box = PageSizePt(*Page, HeightPt);
-        TPageJob Job{I, TPageWriter(*this, *Page).Run(HeightPt), std::move(Box)};
+        TPageJob Job{I, TPageWriter(*this, *Page).Run(HeightPt), std::move(Box), std::exchange(FNewImages, {})};
         std::unique_lock<std::mutex> Lock(FLock);
         FRoom.wait(Lock, [&] { return FStop || FJobs.size() < 4; });
         if (FStop) break;
@@ -724,6 +754,17 @@ void TPdfDocument::Write()
             PutInt(Res, F->Index);
             Res += ' ';
             PutInt(Res, FFontObjs[static_cast<size_t>(F->Index - 1)]);
+            Res += " 0 R";
+        }
+        Res += " >>";
+    }
+    if (!FImageObjs.empty()) {
+        Res += " /XObject <<";
+        for (size_t I = 0; I < FImageObjs.size(); ++I) {
+            Res += " /Im";
+            PutInt(Res, static_cast<long long>(I + 1));
+            Res += ' ';
+            PutInt(Res, FImageObjs[I]);
             Res += " 0 R";
         }
         Res += " >>";
@@ -1148,8 +1189,123 @@ void TPageWriter::Draw(const TPageOp& Op)
     case TPageOpKind::Line: StrokeLine(Op); return;
     case TPageOpKind::Rect:
     case TPageOpKind::Ellipse: Outline(Op); return;
+    case TPageOpKind::Picture: Picture(Op); return;
     case TPageOpKind::Text: return;
     }
+}
+
+void TPageWriter::Picture(const TPageOp& Op)
+{
+    const TRect B = Op.Box();
+    const int L = std::min(B.Left, B.Right), T = std::min(B.Top, B.Bottom);
+    const int W = std::abs(B.Right - B.Left), H = std::abs(B.Bottom - B.Top);
+    if (W == 0 || H == 0) return;
+    const uint32_t Image = FDoc.ImageFor(FStyles.Picture(Op.PictureIndex()), QSize(W, H), FPage.Dpi());
+    if (!Image) return;
+    FlushPath();
+    FOut += "q\n";
+    PutInt(FOut, W);
+    FOut += " 0 0 ";
+    PutInt(FOut, H);
+    FOut += ' ';
+    PutInt(FOut, L);
+    FOut += ' ';
+    PutNum(FOut, FHeight - T - H);
+    FOut += " cm\n/Im";
+    PutInt(FOut, Image);
+    FOut += " Do\nQ\n";
+}
+
+// ---- pictures -------------------------------------------------------------------------------
+
+bool HasTransparency(const QImage& Image)
+{
+    const QImage A = Image.convertToFormat(QImage::Format_ARGB32);
+    for (int Y = 0; Y < A.height(); ++Y) {
+        const QRgb* Px = reinterpret_cast<const QRgb*>(A.constScanLine(Y));
+        for (int X = 0; X < A.width(); ++X)
+            if (qAlpha(Px[X]) != 255) return true;
+    }
+    return false;
+}
+
+uint32_t TPdfDocument::ImageFor(const TPictureData& Picture, QSize Size, int Dpi)
+{
+    if (!Picture.Valid()) return 0;
+    const auto Key = std::make_tuple(Picture.Hash, Picture.Bytes.size(), std::hash<std::string>()(Picture.Bytes));
+    if (const auto It = FImageIndex.find(Key); It != FImageIndex.end()) return It->second;
+
+    const auto ImageDict = [](int Width, int Height, const char* ColorSpace) {
+        std::string D = " /Type /XObject /Subtype /Image /Width ";
+        PutInt(D, Width);
+        D += " /Height ";
+        PutInt(D, Height);
+        D += " /ColorSpace ";
+        D += ColorSpace;
+        D += " /BitsPerComponent 8";
+        return D;
+    };
+    uint32_t Obj = 0;
+    const TJpegFrame Frame = Picture.Format == TPictureFormat::Jpeg ? ReadJpegFrame(Picture.Bytes) : TJpegFrame{};
+    if ((Frame.Components == 1 || Frame.Components == 3) && Frame.BitsPerComponent == 8 && Frame.Width > 0 &&
+        Frame.Height > 0) {
+        // As it is: PDF decodes baseline and progressive JPEG of grey or YCbCr colour itself.
+        Obj = NewObj();
+        FNewImages.push_back(
+            {Obj,
+             ImageDict(Frame.Width, Frame.Height, Frame.Components == 1 ? "/DeviceGray" : "/DeviceRGB") +
+                 " /Filter /DCTDecode",
+             Picture.Bytes, false});
+    } else {
+        // An SVG as an image at the size it is first drawn at, no smaller than 300 dpi would
+        // make it, no larger than 4096 pixels a side.
+        QSize Render;
+        if (Picture.Format == TPictureFormat::Svg) {
+            const QSize Page = Size * std::max(1.0, 300.0 / Dpi);
+            Render = Page.boundedTo(QSize(4096, 4096));
+        }
+        const QImage Source = PictureImage(Picture, Render);
+        if (Source.isNull()) return 0;
+        Obj = NewObj();
+        // A soft mask only for a picture that has transparent parts (an SVG is rendered onto a
+        // transparent image whether or not it covers it).
+        const bool Alpha = Source.hasAlphaChannel() && HasTransparency(Source);
+        const bool Grey = !Alpha && Source.isGrayscale();
+        const QImage Image = Source.convertToFormat(Alpha  ? QImage::Format_ARGB32
+                                                    : Grey ? QImage::Format_Grayscale8
+                                                           : QImage::Format_RGB888);
+        const int W = Image.width(), H = Image.height();
+        std::string Pixels, Mask;
+        Pixels.reserve(size_t(W) * H * (Grey ? 1 : 3));
+        if (Alpha) Mask.reserve(size_t(W) * H);
+        for (int Y = 0; Y < H; ++Y) {
+            const uchar* Line = Image.constScanLine(Y);
+            if (!Alpha) {
+                Pixels.append(reinterpret_cast<const char*>(Line), size_t(W) * (Grey ? 1 : 3));
+                continue;
+            }
+            const QRgb* Px = reinterpret_cast<const QRgb*>(Line);
+            for (int X = 0; X < W; ++X) {
+                Pixels += static_cast<char>(qRed(Px[X]));
+                Pixels += static_cast<char>(qGreen(Px[X]));
+                Pixels += static_cast<char>(qBlue(Px[X]));
+                Mask += static_cast<char>(qAlpha(Px[X]));
+            }
+        }
+        std::string Dict = ImageDict(W, H, Grey ? "/DeviceGray" : "/DeviceRGB");
+        if (Alpha) {
+            const uint32_t MaskObj = NewObj();
+            Dict += " /SMask ";
+            PutInt(Dict, MaskObj);
+            Dict += " 0 R";
+            FNewImages.push_back({MaskObj, ImageDict(W, H, "/DeviceGray"), std::move(Mask), true});
+        }
+        FNewImages.push_back({Obj, std::move(Dict), std::move(Pixels), true});
+    }
+    FImageObjs.push_back(Obj);
+    const uint32_t Index = static_cast<uint32_t>(FImageObjs.size());
+    FImageIndex.emplace(Key, Index);
+    return Index;
 }
 
 void TPageWriter::Fill(const TBrushState& B, double L, double T, double R, double Bt, bool Ellipse)

@@ -51,6 +51,18 @@ uint32_t TPageStyles::AddFont(const TFontState& Font)
     return It->second;
 }
 
+uint32_t TPageStyles::AddPicture(std::shared_ptr<const TPictureData> Picture)
+{
+    if (!Picture) throw EInvalidGraphicOperation("No picture to add");
+    const auto [First, Last] = FPictureIndex.equal_range(Picture->Hash);
+    for (auto It = First; It != Last; ++It)
+        if (FPictures[It->second]->Bytes == Picture->Bytes) return It->second;
+    const uint32_t Index = static_cast<uint32_t>(FPictures.size());
+    FPictureIndex.emplace(Picture->Hash, Index);
+    FPictures.push_back(std::move(Picture));
+    return Index;
+}
+
 // ---- operations -----------------------------------------------------------------------------
 
 const char* PageOpKindName(TPageOpKind Kind)
@@ -61,6 +73,7 @@ const char* PageOpKindName(TPageOpKind Kind)
     case TPageOpKind::Rect: return "rect";
     case TPageOpKind::Ellipse: return "ellipse";
     case TPageOpKind::Text: return "text";
+    case TPageOpKind::Picture: return "picture";
     }
     return "?";
 }
@@ -99,6 +112,13 @@ TPageOp TPageOp::Text(TPoint Pos, TSize Size, uint32_t Font, TColor Color)
     TPageOp Op(TPageOpKind::Text, Pos.X, Pos.Y, Size.cx, Size.cy);
     Op.Font = Font;
     Op.Color = Color;
+    return Op;
+}
+
+TPageOp TPageOp::Picture(const TRect& Box, uint32_t Picture)
+{
+    TPageOp Op(TPageOpKind::Picture, Box.Left, Box.Top, Box.Right, Box.Bottom);
+    Op.Font = Picture;
     return Op;
 }
 
@@ -272,6 +292,15 @@ void TRecordedPage::WriteOps(std::ostream& Out, int Number) const
             if (Styles.empty()) Styles = "-";
             L.Int(Pos.X).Int(Pos.Y).Int(Size.cx).Int(Size.cy).Color(Op.Color).Quoted(F.Name).Int(F.Size).Word(Styles);
             L.Quoted(Text(Op));
+            break;
+        }
+        case TPageOpKind::Picture: {
+            const TRect R = Op.Box();
+            const TPictureData& P = FStyles->Picture(Op.PictureIndex());
+            char Hash[17];
+            std::snprintf(Hash, sizeof Hash, "%016llx", static_cast<unsigned long long>(P.Hash));
+            L.Int(R.Left).Int(R.Top).Int(R.Right).Int(R.Bottom).Word(PictureFormatName(P.Format));
+            L.Int(P.Width).Int(P.Height).Word(Hash);
             break;
         }
         }

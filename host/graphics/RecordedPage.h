@@ -40,8 +40,8 @@ struct TFontState {
     friend bool operator==(const TFontState&, const TFontState&) = default;
 };
 
-// Pens, brushes and fonts, each stored once and referred to by index. The pages of one recording
-// share one table.
+// Pens, brushes, fonts and pictures, each stored once and referred to by index. The pages of one
+// recording share one table, so a logo on every page is one picture of the table.
 class TPageStyles {
 public:
     TPageStyles();
@@ -51,12 +51,16 @@ public:
     uint32_t AddPen(const TPenState& Pen);
     uint32_t AddBrush(const TBrushState& Brush);
     uint32_t AddFont(const TFontState& Font);
+    // A picture with the same bytes as one already in the table gets that one's index.
+    uint32_t AddPicture(std::shared_ptr<const TPictureData> Picture);
     const TPenState& Pen(uint32_t Index) const { return FPens.at(Index); }
     const TBrushState& Brush(uint32_t Index) const { return FBrushes.at(Index); }
     const TFontState& Font(uint32_t Index) const { return FFonts.at(Index); }
+    const TPictureData& Picture(uint32_t Index) const { return *FPictures.at(Index); }
     size_t PenCount() const { return FPens.size(); }
     size_t BrushCount() const { return FBrushes.size(); }
     size_t FontCount() const { return FFonts.size(); }
+    size_t PictureCount() const { return FPictures.size(); }
 
 private:
     uint64_t FId;
@@ -66,21 +70,25 @@ private:
     std::unordered_map<uint64_t, uint32_t> FPenIndex;
     std::unordered_map<uint64_t, uint32_t> FBrushIndex;
     std::unordered_map<std::string, uint32_t> FFontIndex;
+    std::vector<std::shared_ptr<const TPictureData>> FPictures;
+    std::unordered_multimap<uint64_t, uint32_t> FPictureIndex;  // by hash
 };
 
-enum class TPageOpKind : uint8_t { Fill, Line, Rect, Ellipse, Text };
+enum class TPageOpKind : uint8_t { Fill, Line, Rect, Ellipse, Text, Picture };
 
-// The word that starts an op's line in the text form: "fill", "line", "rect", "ellipse", "text".
+// The word that starts an op's line in the text form: "fill", "line", "rect", "ellipse", "text",
+// "picture".
 const char* PageOpKindName(TPageOpKind Kind);
 
 // One operation: its kind, where it draws, and what it draws with. An op is made by the function
 // of its kind, and its geometry read through the accessors of that kind:
-//   Fill, Rect, Ellipse: Box() (right and bottom just outside it)
+//   Fill, Rect, Ellipse, Picture: Box() (right and bottom just outside it)
 //   Line:                From() (the pen position it starts at), To()
 //   Text:                TextPos() (the top left of the text's cell), TextSize() (TextWidth,
 //                        TextHeight)
 // An accessor of another kind raises EInvalidGraphicOperation. Pen is used by Line, Rect and
-// Ellipse; Brush by Fill, Rect and Ellipse; Font and Color (the text's colour, resolved) by Text.
+// Ellipse; Brush by Fill, Rect and Ellipse; Font and Color (the text's colour, resolved) by Text;
+// PictureIndex() (an index into the style table's pictures) by Picture.
 // Clip is an index into the page's clip rectangles, or -1; TextStart and TextLength place the
 // text in the page's buffer (TRecordedPage::AddText sets them). An op is plain data of a fixed
 // size: the geometry is four integers whatever the kind, so that a display list stays compact
@@ -93,9 +101,10 @@ public:
     static TPageOp Rect(const TRect& Box, uint32_t Pen, uint32_t Brush);
     static TPageOp Ellipse(const TRect& Box, uint32_t Pen, uint32_t Brush);
     static TPageOp Text(TPoint Pos, TSize Size, uint32_t Font, TColor Color);
+    static TPageOp Picture(const TRect& Box, uint32_t Picture);
 
     TPageOpKind Kind() const { return FKind; }
-    // Fill, Rect and Ellipse have a box.
+    // Fill, Rect, Ellipse and Picture have a box.
     bool HasBox() const { return FKind != TPageOpKind::Line && FKind != TPageOpKind::Text; }
     TRect Box() const
     {
@@ -121,6 +130,11 @@ public:
     {
         if (FKind != TPageOpKind::Text) WrongKind("TextSize");
         return TSize{FC, FD};
+    }
+    uint32_t PictureIndex() const
+    {
+        if (FKind != TPageOpKind::Picture) WrongKind("PictureIndex");
+        return Font;  // a picture has no font: its slot holds the picture's index
     }
 
     uint32_t Pen = 0;

@@ -221,11 +221,7 @@ void TQRCustomLabel::Print(int OffsetX, int OffsetY)
     const TReportUnits L = Size().Left() + OffsetX, T = (FPart.Active ? FPart.Top : Size().Top()) + OffsetY;
     const TReportUnits W = Size().Width(), H = FPart.Active ? FPart.Height : std::max(Size().Height(), FStretchHeight);
     const TRect Box = Rect(P->XPos(L), P->YPos(T), P->XPos(L + W), P->YPos(T + H));
-    if (!Transparent()) {
-        C.Brush().SetColor(Color());
-        C.Brush().SetStyle(bsSolid);
-        C.FillRect(Box);
-    }
+    PaintBackground(C, Box);
     if (!Text.empty()) {
         C.SetFont(Font());
         const TAlignBox Align = AlignBox(L, OffsetX);
@@ -268,11 +264,7 @@ TReportUnits TQRCustomLabel::NeededHeight()
 void TQRCustomLabel::Paint(TCanvas& Canvas)
 {
     const TRect Box = Rect(0, 0, Width(), Height());
-    if (!Transparent()) {
-        Canvas.Brush().SetColor(Color());
-        Canvas.Brush().SetStyle(bsSolid);
-        Canvas.FillRect(Box);
-    }
+    PaintBackground(Canvas, Box);
     Canvas.SetFont(Font());
     int Y = 0;
     for (const std::string& Line : SplitLines(Canvas, DesignText(), Width(), FWordWrap)) {
@@ -394,13 +386,12 @@ const TClassInfo& TQRExpr::StaticClass()
     return Info;
 }
 
-TQRExpr::TQRExpr(TComponent* AOwner) : TQRCustomLabel(AOwner) {}
+TQRExpr::TQRExpr(TComponent* AOwner) : TQRCustomLabel(AOwner), FExpression(*this) {}
 
 void TQRExpr::SetExpression(const std::string& Value)
 {
-    if (Value == FExpression) return;
-    FExpression = Value;
-    FBound = false;
+    if (Value == Expression()) return;
+    FExpression.SetExpression(Value);
     AdjustSize();
     Invalidate();
 }
@@ -412,26 +403,10 @@ void TQRExpr::SetMask(const std::string& Value)
     Invalidate();
 }
 
-void TQRExpr::Bind()
-{
-    FEvaluator.SetResolver([this](const std::string& Name) -> std::optional<TQREvResult> {
-        TCustomQuickRep* Report = ParentReport();
-        if (!Report) return std::nullopt;
-        return Report->ResolveName(Name);
-    });
-    FEvaluator.SetExpression(FExpression);
-    FBound = true;
-}
-
 TQREvResult TQRExpr::GetValue()
 {
-    if (!FBound) Bind();
-    TQREvResult R = FEvaluator.Value();
     // The error's message prints in its place; the production tells of it too.
-    if (R.Kind == resError)
-        if (TCustomQuickRep* Report = ParentReport())
-            Report->Warning(*this, "expression '" + FExpression + "' gives an error: " + R.StrResult);
-    return R;
+    return FExpression.Value();
 }
 
 std::string TQRExpr::ResultText(const TQREvResult& R) const
@@ -446,22 +421,58 @@ std::string TQRExpr::ResultText(const TQREvResult& R) const
 void TQRExpr::Prepare()
 {
     TQRCustomLabel::Prepare();
-    Bind();
-    FEvaluator.Reset();
+    FExpression.Restart();
 }
 
-void TQRExpr::Accumulate()
-{
-    if (!FBound) Bind();
-    FEvaluator.Accumulate();
-}
+void TQRExpr::Accumulate() { FExpression.Accumulate(); }
 
 std::string TQRExpr::PrintText() { return ResultText(GetValue()); }
 
 void TQRExpr::Print(int OffsetX, int OffsetY)
 {
     TQRCustomLabel::Print(OffsetX, OffsetY);
-    if (FResetAfterPrint) FEvaluator.Reset();
+    if (FResetAfterPrint) FExpression.Reset();
+}
+
+// ---- TQRPrintableExpression -----------------------------------------------------------------
+
+void TQRPrintableExpression::SetExpression(const std::string& Value)
+{
+    FExpression = Value;
+    FBound = false;
+}
+
+void TQRPrintableExpression::Bind()
+{
+    FEvaluator.SetResolver([this](const std::string& Name) -> std::optional<TQREvResult> {
+        TCustomQuickRep* Report = FOwner.ParentReport();
+        if (!Report) return std::nullopt;
+        return Report->ResolveName(Name);
+    });
+    FEvaluator.SetExpression(FExpression);
+    FBound = true;
+}
+
+TQREvResult TQRPrintableExpression::Value()
+{
+    if (!FBound) Bind();
+    TQREvResult R = FEvaluator.Value();
+    if (R.Kind == resError)
+        if (TCustomQuickRep* Report = FOwner.ParentReport())
+            Report->Warning(FOwner, "expression '" + FExpression + "' gives an error: " + R.StrResult);
+    return R;
+}
+
+void TQRPrintableExpression::Accumulate()
+{
+    if (!FBound) Bind();
+    FEvaluator.Accumulate();
+}
+
+void TQRPrintableExpression::Restart()
+{
+    Bind();
+    FEvaluator.Reset();
 }
 
 // ---- TQRSysData -----------------------------------------------------------------------------

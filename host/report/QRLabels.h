@@ -150,6 +150,32 @@ private:
     std::string FMask;
 };
 
+// An expression of a printable over the names of the report it prints in (fields, variables,
+// functions), bound to them on first use. An error result is told to the report as a warning of
+// the printable.
+class TQRPrintableExpression {
+public:
+    explicit TQRPrintableExpression(TQRPrintable& Owner) : FOwner(Owner) {}
+
+    const std::string& Expression() const { return FExpression; }
+    void SetExpression(const std::string& Value);
+    // The value for the current record (never accumulates).
+    TQREvResult Value();
+    void Accumulate();
+    // Binds the expression again (names may mean other things in a new production) and restarts
+    // its aggregates.
+    void Restart();
+    void Reset() { FEvaluator.Reset(); }
+
+private:
+    void Bind();
+
+    TQRPrintable& FOwner;
+    std::string FExpression;
+    TQREvaluator FEvaluator;
+    bool FBound = false;
+};
+
 // Prints the result of an expression: an integer or floating-point result by Mask (FormatFloat;
 // without a mask in its plain form), a string or an error as it is, a Boolean as True or False.
 // Aggregates in the expression accumulate once per record of the report's data loop and restart
@@ -159,7 +185,7 @@ class TQRExpr : public TQRCustomLabel {
 public:
     explicit TQRExpr(TComponent* AOwner);
 
-    const std::string& Expression() const { return FExpression; }
+    const std::string& Expression() const { return FExpression.Expression(); }
     void SetExpression(const std::string& Value);
     const std::string& Mask() const { return FMask; }
     void SetMask(const std::string& Value);
@@ -178,16 +204,12 @@ public:
 
 protected:
     std::string PrintText() override;
-    std::string DesignText() const override { return FExpression; }
+    std::string DesignText() const override { return Expression(); }
 
 private:
-    void Bind();
-
-    std::string FExpression;
+    TQRPrintableExpression FExpression;
     std::string FMask;
     bool FResetAfterPrint = false;
-    TQREvaluator FEvaluator;
-    bool FBound = false;
 };
 
 enum TQRSysDataType : uint8_t {

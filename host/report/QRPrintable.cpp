@@ -227,6 +227,14 @@ void TQRPrintable::Loaded()
     if (!FSize.Assigned()) FSize.SetFromBounds(BoundsRect());
 }
 
+void TQRPrintable::PaintBackground(TCanvas& Canvas, const TRect& Box) const
+{
+    if (Transparent()) return;
+    Canvas.Brush().SetColor(Color());
+    Canvas.Brush().SetStyle(bsSolid);
+    Canvas.FillRect(Box);
+}
+
 TRect TQRPrintable::PrintBox(int OffsetX, int OffsetY, TReportUnits Height) const
 {
     const TQRPrinter& P = *QRPrinter();

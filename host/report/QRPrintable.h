@@ -140,6 +140,9 @@ public:
     // band's position on the page in whole report units. Draws the flagged frame sides here.
     virtual void Print(int OffsetX, int OffsetY);
 
+    // Fills Box with a solid brush of Color, unless Transparent.
+    void PaintBackground(TCanvas& Canvas, const TRect& Box) const;
+
     // Derives a size that was never set from the design bounds.
     void Loaded() override;
 

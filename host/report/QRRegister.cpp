@@ -1,6 +1,8 @@
 #include "QRRegister.h"
 
 #include "DBTables.h"
+#include "QRBarcode.h"
+#include "QRImages.h"
 #include "QRLabels.h"
 #include "QRReport.h"
 
@@ -16,6 +18,7 @@ std::vector<const TClassInfo*> ReportClasses()
     return {&TQuickRep::StaticClass(), &TQRBand::StaticClass(),    &TQRChildBand::StaticClass(),
             &TQRGroup::StaticClass(),  &TQRLabel::StaticClass(),   &TQRDBText::StaticClass(),
             &TQRExpr::StaticClass(),   &TQRSysData::StaticClass(), &TQRShape::StaticClass(),
+            &TQRImage::StaticClass(),  &TQRDBImage::StaticClass(), &TQRBarcode::StaticClass(),
             &TTable::StaticClass()};
 }
 

@@ -1003,7 +1003,20 @@ private:
                 Line(Indent, ">");
                 continue;
             }
-            Line(Indent, Prefix + Info->Name + " = " + ValueText(*Info, Info->Get(P)));
+            const TPropValue Value = Info->Get(P);
+            if (Info->Kind == TPropKind::Binary) {
+                // Binary data (a picture) in lines of 32 bytes under the property's name.
+                const std::string Hex = ValueText(*Info, Value);
+                constexpr size_t PerLine = 64;
+                if (Hex.size() > PerLine + 2) {
+                    Line(Indent, Prefix + Info->Name + " = {");
+                    for (size_t I = 1; I + 1 < Hex.size(); I += PerLine)
+                        Line(Indent + 2, Hex.substr(I, std::min(PerLine, Hex.size() - 1 - I)) +
+                                             (I + PerLine + 1 >= Hex.size() ? "}" : ""));
+                    continue;
+                }
+            }
+            Line(Indent, Prefix + Info->Name + " = " + ValueText(*Info, Value));
         }
     }
 

@@ -138,7 +138,8 @@ TEST_F(Designer, PaletteHoldsTheLibrarysPageThenThePackagesInOrder)
     EXPECT_EQ(Window->PaletteClasses("Data Access"), (std::vector<std::string>{"TQuery", "TDatabase"}));
     EXPECT_EQ(Window->PaletteClasses("Reports"),
               (std::vector<std::string>{"TQuickRep", "TQRBand", "TQRChildBand", "TQRGroup", "TQRLabel", "TQRDBText",
-                                        "TQRExpr", "TQRSysData", "TQRShape", "TTable"}));
+                                        "TQRExpr", "TQRSysData", "TQRShape", "TQRImage", "TQRDBImage", "TQRBarcode",
+                                        "TTable"}));
     EXPECT_EQ(Window->PaletteClasses("Vela"),
               (std::vector<std::string>{"TQuickRepVela", "TVelaLabel", "TVelaSysPage", "TVelaDBText", "TVelaExpr"}));
     const std::vector<std::string> Rows = Window->PackageRows();

@@ -344,8 +344,9 @@ TEST(ReportForms, ThePaletteHoldsTheReportClassesOnlyWhenAskedFor)
     EXPECT_TRUE(PageOf("Reports").empty());
     RegisterReportComponents();
     RegisterReportComponents();  // twice: the page holds each class once
-    const std::vector<std::string> Expected = {"TQuickRep", "TQRBand", "TQRChildBand", "TQRGroup", "TQRLabel",
-                                               "TQRDBText", "TQRExpr", "TQRSysData",   "TQRShape", "TTable"};
+    const std::vector<std::string> Expected = {"TQuickRep",  "TQRBand",    "TQRChildBand", "TQRGroup", "TQRLabel",
+                                               "TQRDBText",  "TQRExpr",    "TQRSysData",   "TQRShape", "TQRImage",
+                                               "TQRDBImage", "TQRBarcode", "TTable"};
     EXPECT_EQ(PageOf("Reports"), Expected);
     for (const TPalettePage& P : PalettePages())
         if (P.Name == "Reports")

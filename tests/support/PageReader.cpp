@@ -75,6 +75,8 @@ bool operator==(const TOp& A, const TOp& B)
     case TPageOpKind::Ellipse: return A.Box == B.Box && A.Pen == B.Pen && A.Brush == B.Brush;
     case TPageOpKind::Text:
         return A.Pos == B.Pos && A.Size == B.Size && A.Color == B.Color && SameFont(A.Font, B.Font) && A.Text == B.Text;
+    case TPageOpKind::Picture:
+        return A.Box == B.Box && A.PictureFormat == B.PictureFormat && A.PictureHash == B.PictureHash;
     }
     return false;
 }
@@ -127,6 +129,16 @@ TOp TextOp(TPoint Pos, TSize Size, std::string Text, const TFontState& Font, TCo
     return Op;
 }
 
+TOp PictureOp(const TRect& Box, const TPictureData& Picture)
+{
+    TOp Op;
+    Op.Kind = TPageOpKind::Picture;
+    Op.Box = Box;
+    Op.PictureFormat = PictureFormatName(Picture.Format);
+    Op.PictureHash = Picture.Hash;
+    return Op;
+}
+
 std::string OpLine(const TOp& Op)
 {
     std::string S = PageOpKindName(Op.Kind);
@@ -146,6 +158,12 @@ std::string OpLine(const TOp& Op)
              EscapeOpText(Op.Font.Name) + "\" " + std::to_string(Op.Font.Size) + " " + StyleLetters(Op.Font.Style) +
              " \"" + EscapeOpText(Op.Text) + "\"";
         break;
+    case TPageOpKind::Picture: {
+        char Hash[17];
+        std::snprintf(Hash, sizeof Hash, "%016llx", static_cast<unsigned long long>(Op.PictureHash));
+        S += Coords(Op.Box.Left, Op.Box.Top, Op.Box.Right, Op.Box.Bottom) + " " + Op.PictureFormat + " " + Hash;
+        break;
+    }
     }
     if (Op.Clip)
         S += " clip=" + std::to_string(Op.Clip->Left) + "," + std::to_string(Op.Clip->Top) + "," +
@@ -174,6 +192,7 @@ TOp ReadOp(const TRecordedPage& Page, const TPageOp& Op)
     case TPageOpKind::Text:
         R = TextOp(Op.TextPos(), Op.TextSize(), std::string(Page.Text(Op)), Styles.Font(Op.Font), Op.Color);
         break;
+    case TPageOpKind::Picture: R = PictureOp(Op.Box(), Styles.Picture(Op.PictureIndex())); break;
     }
     if (const TRect* Clip = Page.Clip(Op)) R.Clip = *Clip;
     return R;

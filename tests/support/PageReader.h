@@ -21,15 +21,17 @@ namespace vela {
 // not compared, as the text form leaves it out).
 struct TOp {
     TPageOpKind Kind = TPageOpKind::Fill;
-    TRect Box;          // Fill, Rect, Ellipse
-    TPoint From, To;    // Line
-    TPoint Pos;         // Text: the top left of its cell
-    TSize Size;         // Text: its measured width and height
-    TPenState Pen;      // Line, Rect, Ellipse
-    TBrushState Brush;  // Fill, Rect, Ellipse
-    TFontState Font;    // Text
-    TColor Color = 0;   // Text: its colour, resolved
-    std::string Text;   // Text
+    TRect Box;                  // Fill, Rect, Ellipse, Picture
+    TPoint From, To;            // Line
+    TPoint Pos;                 // Text: the top left of its cell
+    TSize Size;                 // Text: its measured width and height
+    TPenState Pen;              // Line, Rect, Ellipse
+    TBrushState Brush;          // Fill, Rect, Ellipse
+    TFontState Font;            // Text
+    TColor Color = 0;           // Text: its colour, resolved
+    std::string Text;           // Text
+    std::string PictureFormat;  // Picture: "png", "jpeg", "svg"
+    uint64_t PictureHash = 0;   // Picture: the digest of its bytes
     std::optional<TRect> Clip;
 
     // The same op, clipped to R.
@@ -43,6 +45,7 @@ TOp LineOp(TPoint From, TPoint To, const TPenState& Pen);
 TOp RectOp(const TRect& Box, const TPenState& Pen, const TBrushState& Brush);
 TOp EllipseOp(const TRect& Box, const TPenState& Pen, const TBrushState& Brush);
 TOp TextOp(TPoint Pos, TSize Size, std::string Text, const TFontState& Font, TColor Color);
+TOp PictureOp(const TRect& Box, const TPictureData& Picture);
 
 // The op's line in the text form, for failure messages.
 std::string OpLine(const TOp& Op);

@@ -34,6 +34,7 @@ const TGolden Goldens[] = {
     {"UFQR", "demo/UFQR.dfm", 42},
     {"every-printable", "tests/report/forms/every-printable.dfm", 60},
     {"vela-page-total", "tests/report/forms/vela-page-total.dfm", 60},
+    {"pictures-and-barcodes", "tests/report/forms/pictures-and-barcodes.dfm", 60},
     {"framed-data", "tests/package/forms/framed-data.dfm", 60},
     {"framed-labels", "tests/package/forms/framed-labels.dfm", 60},
     {"employee-list", "bench/employee-list.dfm", 60},
