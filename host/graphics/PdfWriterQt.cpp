@@ -1063,7 +1063,8 @@ bool TPageWriter::PaintBox(const TPageOp& Op, TInkBox& Box)
     }
     default: {
         const TRect R = Op.Box();
-        const double Spare = Op.Kind() == TPageOpKind::Fill ? 1.0 : std::max(FStyles.Pen(Op.Pen).Width, 1) + 1.0;
+        const bool Outlined = Op.Kind() == TPageOpKind::Rect || Op.Kind() == TPageOpKind::Ellipse;
+        const double Spare = Outlined ? std::max(FStyles.Pen(Op.Pen).Width, 1) + 1.0 : 1.0;
         Box = TInkBox{std::min(R.Left, R.Right) - Spare, std::min(R.Top, R.Bottom) - Spare,
                       std::max(R.Left, R.Right) + Spare, std::max(R.Top, R.Bottom) + Spare};
         return true;
