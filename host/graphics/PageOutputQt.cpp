@@ -3,6 +3,8 @@
 #include "PageOutput.h"
 
 #include <QFile>
+#include <QThread>
+#include <QThreadPool>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <ostream>
 #include <set>
 #include <thread>
@@ -497,6 +500,26 @@ private:
     std::exception_ptr FError;
 };
 
+// Runs Work on a thread of Qt's global thread pool and waits for it. Qt's raster engine splits
+// a large fill (the outline of a text at print resolutions is one) over that pool unless it runs
+// on one of its threads: at 600 dpi the handing over costs more than the filling. Run inline
+// where the pool cannot take it (this is one of its threads already).
+void OnPoolThread(const std::function<void()>& Work)
+{
+    QThreadPool* Pool = QThreadPool::globalInstance();
+    if (!Pool || Pool->contains(QThread::currentThread())) return Work();
+    std::promise<void> Done;
+    Pool->start([&] {
+        try {
+            Work();
+            Done.set_value();
+        } catch (...) {
+            Done.set_exception(std::current_exception());
+        }
+    });
+    Done.get_future().get();
+}
+
 bool IsGrey(TColor C) { return (C & 0xFF) == ((C >> 8) & 0xFF) && (C & 0xFF) == ((C >> 16) & 0xFF); }
 
 // Whether everything the page draws is grey (black and white included): its image can then be
@@ -599,11 +622,11 @@ std::vector<std::string> ExportPng(TPageSpan Pages, TOutputFiles& Files, const s
         if (Image.width() != static_cast<int>(W) || Image.height() != static_cast<int>(H) || Image.format() != Format)
             Image = QImage(static_cast<int>(W), static_cast<int>(H), Format);
         if (Image.isNull()) throw EOutputError("Not enough memory for the PNG \"" + Names[I] + "\"");
-        Image.fill(Qt::white);
-        {
+        graphics_detail::OnPoolThread([&] {
+            Image.fill(Qt::white);
             QPainter Painter(&Image);
             graphics_qt::ReplayPage(Page, Painter, Scale);
-        }
+        });
         Writer.Write(Image, OutDpi, Files.Add(Names[I], true), Names[I]);
         graphics_detail::PageDone(static_cast<int>(I + 1), static_cast<int>(Pages.size()),
                                   "PNG file \"" + Names[I] + "\"");
