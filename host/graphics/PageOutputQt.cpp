@@ -3,8 +3,6 @@
 #include "PageOutput.h"
 
 #include <QFile>
-#include <QThread>
-#include <QThreadPool>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -13,6 +11,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QThread>
+#include <QThreadPool>
 
 #include <unistd.h>
 #include <algorithm>
