@@ -277,6 +277,24 @@ TDateTime StrToDateTime(const std::string& Text)
         if (*Q != '\0') return Fail();
         return EncodeTime(H, Mi, Se, Ms);
     };
+    // The forms databases store, "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS" in digits, read directly
+    // (a data set converts one for every record); anything else as below.
+    auto Digits = [&S](size_t From, size_t Count) {
+        int V = 0;
+        for (size_t I = From; I < From + Count; ++I) {
+            if (S[I] < '0' || S[I] > '9') return -1;
+            V = V * 10 + (S[I] - '0');
+        }
+        return V;
+    };
+    if ((S.size() == 10 || (S.size() == 19 && (S[10] == ' ' || S[10] == 'T') && S[13] == ':' && S[16] == ':')) &&
+        S[4] == '-' && S[7] == '-') {
+        Y = Digits(0, 4), Mo = Digits(5, 2), D = Digits(8, 2);
+        if (S.size() == 19) H = Digits(11, 2), Mi = Digits(14, 2), Se = Digits(17, 2);
+        if (Y >= 0 && Mo >= 0 && D >= 0 && H >= 0 && Mi >= 0 && Se >= 0)
+            return S.size() == 10 ? EncodeDate(Y, Mo, D) : EncodeDate(Y, Mo, D) + EncodeTime(H, Mi, Se, 0);
+        Y = Mo = D = H = Mi = Se = 0;
+    }
     if (S.size() >= 10 && S[4] == '-' && S[7] == '-') {
         if (std::sscanf(S.c_str(), "%4d-%2d-%2d%n", &Y, &Mo, &D, &N) < 3 || N != 10) return Fail();
         const TDateTime Date = EncodeDate(Y, Mo, D);

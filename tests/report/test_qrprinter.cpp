@@ -39,6 +39,16 @@ TEST(QRPrinter, ConversionsRoundHalvesAwayFromZero)
             EXPECT_EQ(P.YSize(V), C.Expected[I]);
         }
     }
+    // Against roundl, which rounds halves away from zero by definition: every value of a fine
+    // grid, where ties come up often, and thirds and tenths, which are never exact.
+    for (const int Dpi : {72, 96, 150, 254, 300, 600, 1200, 2400}) {
+        P.SetResolution(Dpi);
+        for (int K = -40000; K <= 40000; ++K)
+            for (const long double V : {K / 16.0L, K / 10.0L, K / 3.0L, K * 127 / 64.0L}) {
+                const long double Exact = V * static_cast<long double>(Dpi) / 254.0L;
+                ASSERT_EQ(P.XPos(V), static_cast<int>(std::roundl(Exact))) << static_cast<double>(V) << " at " << Dpi;
+            }
+    }
     // Positions far outside any page are held at MaxPixels, so that their sums cannot overflow;
     // NaN gives 0.
     EXPECT_EQ(P.XPos(1e30L), TQRPrinter::MaxPixels);
