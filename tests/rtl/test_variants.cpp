@@ -79,17 +79,17 @@ TEST(Variants, CalendarRoundTrips)
     EXPECT_THROW(StrToDateTime("2024-13-01"), EConvertError);
     EXPECT_THROW(StrToDateTime("yesterday"), EConvertError);
     // Stored forms with and without digits where digits are looked for directly.
-    for (const auto& [Text, Shown] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"2024-05-06T07:08:09", "2024-05-06 07:08:09"},
-             {" 2024-05-06 07:08:09 ", "2024-05-06 07:08:09"},
-             {"2024-05-06 07:08:09.5", "2024-05-06 07:08:09"},
-             {"2024-05-06 7:08", "2024-05-06 07:08:00"},
-             {"2024-5-06 07:08:09", nullptr},
-             {"2024-02-30", nullptr},
-             {"2024-05-06 24:00:00", nullptr},
-             {"2024-05-06 07:60:00", nullptr},
-             {"2024-05-0x", nullptr},
-             {"2024-05-06 07:08:0x", nullptr}}) {
+    for (const auto& [Text, Shown] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"2024-05-06T07:08:09", "2024-05-06 07:08:09"},
+                                                                    {" 2024-05-06 07:08:09 ", "2024-05-06 07:08:09"},
+                                                                    {"2024-05-06 07:08:09.5", "2024-05-06 07:08:09"},
+                                                                    {"2024-05-06 7:08", "2024-05-06 07:08:00"},
+                                                                    {"2024-5-06 07:08:09", nullptr},
+                                                                    {"2024-02-30", nullptr},
+                                                                    {"2024-05-06 24:00:00", nullptr},
+                                                                    {"2024-05-06 07:60:00", nullptr},
+                                                                    {"2024-05-0x", nullptr},
+                                                                    {"2024-05-06 07:08:0x", nullptr}}) {
         if (Shown)
             EXPECT_EQ(DateTimeToStr(StrToDateTime(Text)), Shown) << Text;
         else
