@@ -363,3 +363,44 @@ TEST_F(LongTexts, ALineTallerThanAPageIsCutOffWithAWarning)
                   "MemoText: a line of its text is taller than a page's room: it is cut off at the end of page 3",
                   "MemoText: a line of its text is taller than a page's room: it is cut off at the end of page 4"}));
 }
+
+// A table of names in every script the installed fonts cover, printed by a data-field text:
+// the PDF embeds every font and gives each name back in its logical order.
+TEST(Scripts, NamesOfEveryScriptComeBackFromTheReportsPdf)
+{
+    for (const char* T : {"pdffonts", "pdftotext"})
+        if (!HaveTool(T)) FAIL() << T << " is missing: scripts/install-deps.sh installs poppler-utils";
+    const std::vector<std::string> Names = {
+        "Zoë Łódź Ærø Ñúñez", "Σωκράτης Ελένη", "Достоевский Анна",      "דוד לוי",
+        "שָׁלוֹם כֹּהֵן",           "محمد عبد الله",  "فاطمة الزهراء",         "李小龍 王芳",
+        "さくら ヤマダ",      "김민준 이서연",  "😀 🚀 🦀 ☺ ✅"};
+    TTempDir Dir("scripts-report");
+    std::string Sql = "CREATE TABLE NAMES (Name TEXT);";
+    for (const std::string& N : Names) Sql += "INSERT INTO NAMES VALUES ('" + N + "');";
+    ExecSql(Dir / "NAMES.DB", Sql);
+    TReportRig Rig(300);
+    TTable* T = Rig.AddTable(Dir.Path().string(), "NAMES.DB");
+    TQRBand* Detail = Rig.AddBand(rbDetail, 80);
+    auto* Text = Rig.Add<TQRDBText>(Detail, 0, 0, 1200, 70);
+    Text->SetDataSet(T);
+    Text->SetDataField("Name");
+    Text->Font().SetSize(14);
+    Rig.Report->Prepare();
+    const std::string File = Dir / "names.pdf";
+    Rig.Report->QRPrinter()->ExportPdf(File);
+
+    int Status = 0;
+    std::istringstream Fonts(RunTool("pdffonts '" + File + "'", Status));
+    ASSERT_EQ(Status, 0);
+    std::string Row;
+    std::getline(Fonts, Row);
+    std::getline(Fonts, Row);
+    int Embedded = 0;
+    for (; std::getline(Fonts, Row); ++Embedded) EXPECT_NE(Row.find(" yes yes yes "), std::string::npos) << Row;
+    EXPECT_GE(Embedded, 4);
+    std::istringstream Lines(PdfText(File, Status));
+    std::vector<std::string> Got;
+    for (std::string L; std::getline(Lines, L);)
+        if (!L.empty() && L != "\f") Got.push_back(L);
+    EXPECT_EQ(Got, Names);
+}
