@@ -186,7 +186,22 @@ TPropValue ParseValue(const TPropInfo& Prop, const std::string& Text, const TCom
     case TPropKind::Event:
         if (!T.empty() && !IsIdentifier(T)) throw EConvertError("'" + Text + "' is not a method name");
         return T;
-    case TPropKind::Binary:
+    case TPropKind::Binary: {
+        // As a form file writes it: hex digits in braces ("{}" or nothing: no data).
+        std::string_view Hex = T;
+        if (Hex.size() >= 2 && Hex.front() == '{' && Hex.back() == '}') Hex = Hex.substr(1, Hex.size() - 2);
+        auto Digit = [&](char C) {
+            if (C >= '0' && C <= '9') return C - '0';
+            if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+            if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+            throw EConvertError("binary data is hex digits in braces, not '" + std::string(1, C) + "'");
+        };
+        if (Hex.size() % 2) throw EConvertError("binary data has two hex digits a byte: an odd number given");
+        std::vector<uint8_t> Bytes(Hex.size() / 2);
+        for (size_t I = 0; I < Bytes.size(); ++I)
+            Bytes[I] = static_cast<uint8_t>(Digit(Hex[2 * I]) * 16 + Digit(Hex[2 * I + 1]));
+        return Bytes;
+    }
     case TPropKind::Object:
     case TPropKind::Collection: break;
     }

@@ -2,6 +2,8 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -256,7 +258,13 @@ void TPropertyGrid::AddRows(QTreeWidgetItem* Parent, const TPersistent& Instance
             }
             Item->setFlags(Item->flags() | Qt::ItemIsEditable);
             continue;
-        case TPropKind::Binary: Item->setText(1, Value); continue;
+        case TPropKind::Binary: {
+            // Its size; a double click loads a file into it.
+            const size_t Bytes = Same ? std::get<std::vector<uint8_t>>(Info->Get(Instance)).size() : 0;
+            Item->setText(1, !Same ? QString() : Bytes == 0 ? QString("(none)") : QString("(%1 bytes)").arg(Bytes));
+            Item->setToolTip(1, "Double-click to load a file (a PNG, JPEG or SVG picture)");
+            continue;
+        }
         default: break;
         }
         Item->setText(1, Value);
@@ -325,6 +333,19 @@ void TPropertyGrid::Activated(QTreeWidgetItem* Item, int Column)
         bool Ok = false;
         const QFont Chosen = QFontDialog::getFont(&Ok, Start, window());
         if (Ok) ApplyFont(Path, Chosen);
+        return;
+    }
+    if (Kind == TPropKind::Binary) {
+        // A picture (or any data) from a file, as the form file will hold it.
+        const QString File = QFileDialog::getOpenFileName(window(), "Load " + Q(Path), QString(),
+                                                          "Pictures (*.png *.jpg *.jpeg *.svg);;All files (*)");
+        if (File.isEmpty()) return;
+        QFile In(File);
+        if (!In.open(QIODevice::ReadOnly)) {
+            if (OnError) OnError(Path + ": cannot read \"" + File.toStdString() + "\"");
+            return;
+        }
+        Edit(Path, "{" + In.readAll().toHex().toUpper().toStdString() + "}");
         return;
     }
     if (Kind == TPropKind::String && Column == 0) {

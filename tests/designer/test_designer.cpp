@@ -1027,3 +1027,36 @@ end
 }
 
 }  // namespace
+
+TEST_F(Designer, APictureIsLoadedIntoItsPropertyAndUndone)
+{
+    Trigger("New report");
+    Trigger("Detail");
+    auto* Band = dynamic_cast<TQRCustomBand*>(Find("QRBand1"));
+    ASSERT_NE(Band, nullptr);
+    TComponent* Image = Model().Place(*FindClass("TQRImage"), Band, Bounds(8, 8, 100, 50));
+    const std::string Name = Image->Name();
+    TPropertyGrid& Inspector = Window->Inspector();
+    Inspector.Rebuild();
+    EXPECT_EQ(Inspector.ValueText("Picture"), "(none)");
+    // What the file dialog hands over: the file's bytes (a grey pixel as PNG), as a form file
+    // writes them.
+    const std::string Pixel =
+        "89504E470D0A1A0A0000000D49484452000000010000000108000000003A7E9B550000000A49444154789C636800000082008177CD72B6"
+        "0000000049454E44AE426082";
+    ASSERT_TRUE(Inspector.Edit("Picture", "{" + Pixel + "}"));
+    const auto Bytes = std::get<std::vector<uint8_t>>(GetPropValue(*Find(Name), "Picture"));
+    ASSERT_EQ(Bytes.size(), 67u);
+    EXPECT_EQ(Bytes[0], 0x89);
+    EXPECT_EQ(Bytes[66], 0x82);
+    EXPECT_EQ(Inspector.ValueText("Picture"), "(67 bytes)");
+    // Not hex: told, and nothing changes.
+    std::vector<std::string> Told;
+    Inspector.OnError = [&](const std::string& M) { Told.push_back(M); };
+    for (const char* Bad : {"{89504}", "{89Z0}", "a picture"}) EXPECT_FALSE(Inspector.Edit("Picture", Bad)) << Bad;
+    EXPECT_EQ(Told.size(), 3u);
+    EXPECT_EQ(Inspector.ValueText("Picture"), "(67 bytes)");
+    Trigger("Undo");
+    EXPECT_EQ(GetPropValue(*Find(Name), "Picture"), TPropValue(std::vector<uint8_t>{}));
+    ASSERT_TRUE(Inspector.Edit("Picture", "{}"));
+}
