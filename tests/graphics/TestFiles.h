@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace vela {
 
@@ -65,6 +67,17 @@ inline std::string PdfText(const std::string& File, int& Status)
     for (const char* Mark : {"\xE2\x80\xAB", "\xE2\x80\xAC"})
         for (size_t At = Text.find(Mark); At != std::string::npos; At = Text.find(Mark, At)) Text.erase(At, 3);
     return Text;
+}
+
+// The rows of poppler's pdffonts for a PDF, a font each, without its heading and rule.
+inline std::vector<std::string> PdfFontRows(const std::string& File, int& Status)
+{
+    std::istringstream In(RunTool("pdffonts '" + File + "'", Status));
+    std::vector<std::string> Rows;
+    std::string Line;
+    for (int I = 0; std::getline(In, Line); ++I)
+        if (I >= 2 && !Line.empty()) Rows.push_back(Line);
+    return Rows;
 }
 
 inline bool HaveTool(const std::string& Name)

@@ -129,15 +129,11 @@ TEST_F(PdfWriter, FontsAreEmbeddedSubsetsWithUnicodeMaps)
 {
     RequireTools();
     int Status = 0;
-    const std::string Out = RunTool("pdffonts '" + Write() + "'", Status);
+    const std::vector<std::string> Rows = PdfFontRows(Write(), Status);
     ASSERT_EQ(Status, 0);
-    std::istringstream In(Out);
-    std::string Line;
-    std::getline(In, Line);
-    std::getline(In, Line);  // the heading and its rule
     std::vector<std::string> Names;
     const std::regex Row(R"(^([A-Z]{6})\+(\S+)\s+CID TrueType\s+Identity-H\s+yes\s+yes\s+yes\s+\d+\s+0\s*$)");
-    while (std::getline(In, Line)) {
+    for (const std::string& Line : Rows) {
         std::smatch M;
         ASSERT_TRUE(std::regex_match(Line, M, Row)) << Line;
         Names.push_back(M[2]);
@@ -445,18 +441,11 @@ TEST(Scripts, PdfEmbedsEveryFontAndGivesEachLineBackInLogicalOrder)
     ExportPdf(List, File);
 
     int Status = 0;
-    const std::string Fonts = RunTool("pdffonts '" + File + "'", Status);
+    const std::vector<std::string> Fonts = PdfFontRows(File, Status);
     ASSERT_EQ(Status, 0);
-    std::istringstream In(Fonts);
-    std::string Row;
-    std::getline(In, Row);
-    std::getline(In, Row);
-    int Embedded = 0;
-    while (std::getline(In, Row)) {
+    for (const std::string& Row : Fonts)
         EXPECT_TRUE(std::regex_search(Row, std::regex(R"(CID TrueType\s+Identity-H\s+yes\s+yes\s+yes)"))) << Row;
-        ++Embedded;
-    }
-    EXPECT_GE(Embedded, 4) << Fonts;  // Liberation Sans, DejaVu Sans, Droid Sans Fallback, its Hangul, Symbola
+    EXPECT_GE(Fonts.size(), 4u);  // Liberation Sans, DejaVu Sans, Droid Sans Fallback, its Hangul, Symbola
 
     const std::vector<unsigned> Codes = ShownCodes(File, Dir);
     EXPECT_GT(Codes.size(), 100u);

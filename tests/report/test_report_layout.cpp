@@ -390,14 +390,10 @@ TEST(Scripts, NamesOfEveryScriptComeBackFromTheReportsPdf)
     Rig.Report->QRPrinter()->ExportPdf(File);
 
     int Status = 0;
-    std::istringstream Fonts(RunTool("pdffonts '" + File + "'", Status));
+    const std::vector<std::string> Fonts = PdfFontRows(File, Status);
     ASSERT_EQ(Status, 0);
-    std::string Row;
-    std::getline(Fonts, Row);
-    std::getline(Fonts, Row);
-    int Embedded = 0;
-    for (; std::getline(Fonts, Row); ++Embedded) EXPECT_NE(Row.find(" yes yes yes "), std::string::npos) << Row;
-    EXPECT_GE(Embedded, 4);
+    for (const std::string& Row : Fonts) EXPECT_NE(Row.find(" yes yes yes "), std::string::npos) << Row;
+    EXPECT_GE(Fonts.size(), 4u);
     std::istringstream Lines(PdfText(File, Status));
     std::vector<std::string> Got;
     for (std::string L; std::getline(Lines, L);)
