@@ -243,7 +243,7 @@ private:
         }
         case TPageOpKind::Picture:
             // On the same device pixels as a fill of its box.
-            graphics_detail::DrawPicture(FP, FillArea(Op.Box()), FStyles.Picture(Op.PictureIndex()));
+            graphics_detail::DrawPicture(FP, FillArea(Op.Box()), *FStyles.Picture(Op.PictureIndex()));
             return;
         }
     }
@@ -774,7 +774,8 @@ private:
             break;
         }
         case TPageOpKind::Picture: {
-            const TPictureData& P = FStyles.Picture(Op.PictureIndex());
+            const std::shared_ptr<const TPictureData> Held = FStyles.Picture(Op.PictureIndex());
+            const TPictureData& P = *Held;
             if (!P.Valid() || W <= 0 || H <= 0) break;
             const char* Type = P.Format == TPictureFormat::Png    ? "image/png"
                                : P.Format == TPictureFormat::Jpeg ? "image/jpeg"

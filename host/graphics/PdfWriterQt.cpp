@@ -1201,7 +1201,7 @@ void TPageWriter::Picture(const TPageOp& Op)
     const int L = std::min(B.Left, B.Right), T = std::min(B.Top, B.Bottom);
     const int W = std::abs(B.Right - B.Left), H = std::abs(B.Bottom - B.Top);
     if (W == 0 || H == 0) return;
-    const uint32_t Image = FDoc.ImageFor(FStyles.Picture(Op.PictureIndex()), QSize(W, H), FPage.Dpi());
+    const uint32_t Image = FDoc.ImageFor(*FStyles.Picture(Op.PictureIndex()), QSize(W, H), FPage.Dpi());
     if (!Image) return;
     FlushPath();
     FOut += "q\n";

@@ -51,16 +51,95 @@ uint32_t TPageStyles::AddFont(const TFontState& Font)
     return It->second;
 }
 
+TPageStyles::~TPageStyles()
+{
+    if (FPictureFile) std::fclose(FPictureFile);
+}
+
 uint32_t TPageStyles::AddPicture(std::shared_ptr<const TPictureData> Picture)
 {
     if (!Picture) throw EInvalidGraphicOperation("No picture to add");
+    std::lock_guard<std::mutex> Lock(FPictureLock);
     const auto [First, Last] = FPictureIndex.equal_range(Picture->Hash);
     for (auto It = First; It != Last; ++It)
-        if (FPictures[It->second]->Bytes == Picture->Bytes) return It->second;
+        if (FPictures[It->second].Size == Picture->Bytes.size() && LoadPicture(It->second)->Bytes == Picture->Bytes) {
+            KeepPictureMemory();
+            return It->second;
+        }
     const uint32_t Index = static_cast<uint32_t>(FPictures.size());
-    FPictureIndex.emplace(Picture->Hash, Index);
-    FPictures.push_back(std::move(Picture));
+    TPictureEntry E;
+    E.Meta = *Picture;
+    E.Meta.Bytes.clear();
+    E.Meta.Bytes.shrink_to_fit();
+    E.Size = Picture->Bytes.size();
+    E.Data = std::move(Picture);
+    E.Held = FHeld.insert(FHeld.end(), Index);
+    FHeldBytes += E.Size;
+    FPictures.push_back(std::move(E));
+    FPictureIndex.emplace(FPictures.back().Meta.Hash, Index);
+    KeepPictureMemory();
     return Index;
+}
+
+std::shared_ptr<const TPictureData> TPageStyles::Picture(uint32_t Index) const
+{
+    std::lock_guard<std::mutex> Lock(FPictureLock);
+    std::shared_ptr<const TPictureData> P = LoadPicture(Index);
+    KeepPictureMemory();
+    return P;
+}
+
+std::shared_ptr<const TPictureData> TPageStyles::LoadPicture(uint32_t Index) const
+{
+    TPictureEntry& E = FPictures.at(Index);
+    if (E.Data) {
+        FHeld.splice(FHeld.end(), FHeld, E.Held);  // asked for last
+        return E.Data;
+    }
+    auto P = std::make_shared<TPictureData>(E.Meta);
+    P->Bytes.resize(E.Size);
+    if (std::fseek(FPictureFile, E.Offset, SEEK_SET) != 0 ||
+        std::fread(P->Bytes.data(), 1, E.Size, FPictureFile) != E.Size)
+        throw EInvalidGraphicOperation("A picture cannot be read back from the temporary file it waits in");
+    E.Data = std::move(P);
+    E.Held = FHeld.insert(FHeld.end(), Index);
+    FHeldBytes += E.Size;
+    return E.Data;
+}
+
+void TPageStyles::KeepPictureMemory() const
+{
+    while (FHeldBytes > FPictureMemory && FHeld.size() > 1 && !FNoPictureFile) {
+        TPictureEntry& E = FPictures[FHeld.front()];
+        if (E.Offset < 0) {
+            if (!FPictureFile && !(FPictureFile = std::tmpfile())) {
+                FNoPictureFile = true;  // held in memory, as a table without a budget would
+                return;
+            }
+            if (std::fseek(FPictureFile, 0, SEEK_END) != 0)
+                throw EInvalidGraphicOperation("Cannot write a picture to a temporary file");
+            const long At = std::ftell(FPictureFile);
+            if (At < 0 || std::fwrite(E.Data->Bytes.data(), 1, E.Size, FPictureFile) != E.Size)
+                throw EInvalidGraphicOperation("Cannot write a picture to a temporary file (is the disk full?)");
+            E.Offset = At;
+        }
+        E.Data.reset();
+        FHeldBytes -= E.Size;
+        FHeld.pop_front();
+    }
+}
+
+void TPageStyles::SetPictureMemory(size_t Bytes)
+{
+    std::lock_guard<std::mutex> Lock(FPictureLock);
+    FPictureMemory = Bytes;
+    KeepPictureMemory();
+}
+
+size_t TPageStyles::PictureBytesHeld() const
+{
+    std::lock_guard<std::mutex> Lock(FPictureLock);
+    return FHeldBytes;
 }
 
 // ---- operations -----------------------------------------------------------------------------
@@ -296,7 +375,7 @@ void TRecordedPage::WriteOps(std::ostream& Out, int Number) const
         }
         case TPageOpKind::Picture: {
             const TRect R = Op.Box();
-            const TPictureData& P = FStyles->Picture(Op.PictureIndex());
+            const TPictureData& P = *FStyles->Picture(Op.PictureIndex());
             char Hash[17];
             std::snprintf(Hash, sizeof Hash, "%016llx", static_cast<unsigned long long>(P.Hash));
             L.Int(R.Left).Int(R.Top).Int(R.Right).Int(R.Bottom).Word(PictureFormatName(P.Format));

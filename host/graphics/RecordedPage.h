@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <iosfwd>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -41,10 +44,16 @@ struct TFontState {
 };
 
 // Pens, brushes, fonts and pictures, each stored once and referred to by index. The pages of one
-// recording share one table, so a logo on every page is one picture of the table.
+// recording share one table, so a logo on every page is one picture of the table. Pictures beyond
+// a budget of memory wait in a temporary file, so that a report with a photo on every row keeps
+// as few in memory as its pages: the ones added or asked for last stay, the others are read back
+// when asked for.
 class TPageStyles {
 public:
     TPageStyles();
+    ~TPageStyles();
+    TPageStyles(const TPageStyles&) = delete;
+    TPageStyles& operator=(const TPageStyles&) = delete;
     // Different for every table made in the process (a canvas tells tables apart by it, as a
     // new table may take the place of a freed one in memory).
     uint64_t Id() const { return FId; }
@@ -56,11 +65,23 @@ public:
     const TPenState& Pen(uint32_t Index) const { return FPens.at(Index); }
     const TBrushState& Brush(uint32_t Index) const { return FBrushes.at(Index); }
     const TFontState& Font(uint32_t Index) const { return FFonts.at(Index); }
-    const TPictureData& Picture(uint32_t Index) const { return *FPictures.at(Index); }
+    // The picture at Index (read back from the file when it waits there); std::out_of_range when
+    // there is none, EInvalidGraphicOperation when the file cannot be read.
+    std::shared_ptr<const TPictureData> Picture(uint32_t Index) const;
+    // The most bytes of picture data held in memory (32 MB unless set); the picture added or
+    // asked for last is held whatever its size. Pictures past it go to the file at once.
+    void SetPictureMemory(size_t Bytes);
+    size_t PictureMemory() const { return FPictureMemory; }
+    // The bytes of picture data held in memory now.
+    size_t PictureBytesHeld() const;
     size_t PenCount() const { return FPens.size(); }
     size_t BrushCount() const { return FBrushes.size(); }
     size_t FontCount() const { return FFonts.size(); }
-    size_t PictureCount() const { return FPictures.size(); }
+    size_t PictureCount() const
+    {
+        std::lock_guard<std::mutex> Lock(FPictureLock);
+        return FPictures.size();
+    }
 
 private:
     uint64_t FId;
@@ -70,7 +91,23 @@ private:
     std::unordered_map<uint64_t, uint32_t> FPenIndex;
     std::unordered_map<uint64_t, uint32_t> FBrushIndex;
     std::unordered_map<std::string, uint32_t> FFontIndex;
-    std::vector<std::shared_ptr<const TPictureData>> FPictures;
+    struct TPictureEntry {
+        std::shared_ptr<const TPictureData> Data;  // nullptr while it waits in the file
+        TPictureData Meta;                         // all but the bytes
+        size_t Size = 0;                           // of the bytes
+        long Offset = -1;                          // in the file, once written there
+        std::list<uint32_t>::iterator Held;        // in FHeld while Data is held
+    };
+    // Guarded by FPictureLock (outputs may read pictures on other threads).
+    std::shared_ptr<const TPictureData> LoadPicture(uint32_t Index) const;
+    void KeepPictureMemory() const;
+    mutable std::mutex FPictureLock;
+    mutable std::vector<TPictureEntry> FPictures;
+    mutable std::list<uint32_t> FHeld;  // the pictures held, the one added or asked for last at the back
+    mutable size_t FHeldBytes = 0;
+    mutable std::FILE* FPictureFile = nullptr;
+    mutable bool FNoPictureFile = false;  // no temporary file could be made: all are held
+    size_t FPictureMemory = 32u << 20;
     std::unordered_multimap<uint64_t, uint32_t> FPictureIndex;  // by hash
 };
 

@@ -137,6 +137,46 @@ TEST(Picture, PagesShareEachDistinctPictureOnceAndKeepItThroughTheSpoolForm)
     EXPECT_EQ(Loaded->Op(1).PictureIndex(), 1u);
 }
 
+TEST(Picture, PicturesPastTheMemoryBudgetWaitInAFileAndComeBackWhole)
+{
+    // A photo on every one of forty pages, each of its own colour, in a table that holds about
+    // three: every page still draws its own, the same picture added again finds its index, and
+    // the PNG of the pages shows each colour where it was drawn.
+    auto Styles = std::make_shared<TPageStyles>();
+    std::vector<TPicture> Photos;
+    for (int I = 0; I < 40; ++I)
+        Photos.push_back(MakePicture(EncodedPicture("PNG", 16, 16, QColor(I * 6, 255 - I * 6, 128))));
+    const size_t Size = Photos[0].Bytes().size();
+    Styles->SetPictureMemory(3 * Size);
+    std::vector<std::unique_ptr<TRecordedPage>> Pages;
+    TCanvas C;
+    for (const TPicture& P : Photos) {
+        Pages.push_back(std::make_unique<TRecordedPage>(40, 40, 96, Styles));
+        C.SetPage(Pages.back().get());
+        C.StretchDraw(Rect(0, 0, 40, 40), P);
+    }
+    EXPECT_EQ(Styles->PictureCount(), 40u);
+    EXPECT_LE(Styles->PictureBytesHeld(), 4 * Size);
+    for (uint32_t I = 0; I < 40; ++I) EXPECT_EQ(Styles->Picture(I)->Bytes, Photos[I].Bytes()) << I;
+    EXPECT_LE(Styles->PictureBytesHeld(), 4 * Size);
+    // The first one waits in the file; drawn again it is found there, not added twice.
+    C.SetPage(Pages[5].get());
+    C.StretchDraw(Rect(0, 0, 10, 10), Photos[0]);
+    EXPECT_EQ(Styles->PictureCount(), 40u);
+    EXPECT_EQ(Pages[5]->Op(1).PictureIndex(), 0u);
+
+    TTempDir Dir("pictures-budget");
+    std::vector<const TRecordedPage*> List;
+    for (const auto& P : Pages) List.push_back(P.get());
+    const auto Files = ExportPng(List, Dir / "p%d.png");
+    for (int I = 0; I < 40; I += 13)
+        EXPECT_TRUE(Near(PixelAt(Files[I], 30, 30), QColor(I * 6, 255 - I * 6, 128).rgb())) << I;
+    // A budget of nothing holds only the picture asked for last.
+    Styles->SetPictureMemory(0);
+    EXPECT_EQ(Styles->Picture(7)->Bytes, Photos[7].Bytes());
+    EXPECT_EQ(Styles->PictureBytesHeld(), Size);
+}
+
 class PictureOutput : public ::testing::Test {
 protected:
     PictureOutput() : Dir("pictures") {}

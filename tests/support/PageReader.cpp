@@ -192,7 +192,7 @@ TOp ReadOp(const TRecordedPage& Page, const TPageOp& Op)
     case TPageOpKind::Text:
         R = TextOp(Op.TextPos(), Op.TextSize(), std::string(Page.Text(Op)), Styles.Font(Op.Font), Op.Color);
         break;
-    case TPageOpKind::Picture: R = PictureOp(Op.Box(), Styles.Picture(Op.PictureIndex())); break;
+    case TPageOpKind::Picture: R = PictureOp(Op.Box(), *Styles.Picture(Op.PictureIndex())); break;
     }
     if (const TRect* Clip = Page.Clip(Op)) R.Clip = *Clip;
     return R;
