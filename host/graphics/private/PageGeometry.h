@@ -59,7 +59,7 @@ struct TInkBox {
                (Left >= R.Left && Right <= R.Right && Top >= R.Top && Bottom <= R.Bottom);
     }
 };
-class TFontFace;
+struct TFontFace;
 bool TextInkBox(const TRecordedPage& Page, const TPageOp& Op, const TFontFace& Face, double Scale, TInkBox& Box);
 
 }  // namespace vela::graphics_detail
