@@ -273,6 +273,31 @@ TRenderResult RenderReport(TCustomQuickRep& Report, const TRenderOptions& O)
         ExportPng(Pages, Files, O.DesignFile);
     }
 
+    // A PDF of every page is written as the production makes the pages (OnPageDone), not read
+    // back from the printer's spool afterwards.
+    std::unique_ptr<TPdfPageStream> Stream;
+    bool StreamRestarted = false;
+    const bool StreamPdf = !O.PdfFile.empty() && O.PdfFile != "-" && !O.PagesGiven;
+    const TQRPageDoneEvent OwnPageDone = Report.OnPageDone;
+    struct TPageDoneScope {
+        TCustomQuickRep& R;
+        TQRPageDoneEvent Saved;
+        ~TPageDoneScope() { R.OnPageDone = Saved; }
+    } PageDoneScope{Report, OwnPageDone};
+    if (StreamPdf)
+        Report.OnPageDone = [&](TCustomQuickRep& R, const TRecordedPage& Page, int Number) {
+            if (OwnPageDone) OwnPageDone(R, Page, Number);
+            if (!Stream && Number == 1) {
+                TPdfOptions Options;
+                Options.Title = R.ReportTitle();
+                Stream = std::make_unique<TPdfPageStream>(Files, O.PdfFile, Options);
+            } else if (!Stream || Number != static_cast<int>(Stream->PageCount()) + 1) {
+                StreamRestarted = true;  // a second production: told in Write
+                return;
+            }
+            if (!StreamRestarted) Stream->AddPage(Page);
+        };
+
     auto Write = [&](TCustomQuickRep& R) {
         CheckStrict();
         const TQRPrinter* P = R.QRPrinter();
@@ -301,7 +326,14 @@ TRenderResult RenderReport(TCustomQuickRep& Report, const TRenderOptions& O)
         }
         if (!O.PdfFile.empty()) {
             Stage(Named("PDF", O.PdfFile));
-            P->ExportPdf(Files, O.PdfFile, Range);
+            if (!StreamPdf) {
+                P->ExportPdf(Files, O.PdfFile, Range);
+            } else if (StreamRestarted || !Stream || static_cast<int>(Stream->PageCount()) != Count) {
+                throw ERenderError("report " + Quoted(R.Name()) +
+                                   " produced its pages more than once: its PDF cannot be written as they are made");
+            } else {
+                Stream->Finish();
+            }
         }
         if (!O.PngFolder.empty()) {
             Stage(O.PngFolder == "-" ? "PNG to standard output" : "PNG files in " + Quoted(O.PngFolder));

@@ -56,6 +56,28 @@ struct TPdfOptions {
 void ExportPdf(TPageSpan Pages, const std::string& FileName, const TPdfOptions& Options = {});
 void ExportPdf(TPageSpan Pages, TOutputFiles& Files, const std::string& FileName, const TPdfOptions& Options = {});
 
+// A PDF written a page at a time, as the pages are made, without holding them: a production's
+// OnPageDone hands each finished page to AddPage, and Finish writes what the pages share (fonts,
+// the page tree) and ends the file, which is Files' (see TOutputFiles: it takes its place when
+// Files commits). A page's content is made in AddPage, and compressed and written on a second
+// thread meanwhile. EOutputError when the file cannot be written (from the constructor, or from
+// Finish when a write on the second thread failed) or when no page was added; after Finish,
+// AddPage and Finish raise EOutputError.
+class TPdfPageStream {
+public:
+    TPdfPageStream(TOutputFiles& Files, const std::string& FileName, const TPdfOptions& Options = {});
+    ~TPdfPageStream();
+    TPdfPageStream(const TPdfPageStream&) = delete;
+    TPdfPageStream& operator=(const TPdfPageStream&) = delete;
+    void AddPage(const TRecordedPage& Page);
+    size_t PageCount() const;
+    void Finish();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> F;
+};
+
 // Pages handed out one at a time, for an output that needs only one at once (a printer whose
 // pages are spooled reads them back as they are asked for): Count pages, Get(Index) for Index
 // from 0, each page held by the caller only while it uses it.

@@ -384,7 +384,7 @@ struct TPdfStream {
 };
 
 struct TPageJob {
-    size_t Page;
+    uint32_t ContentObj, PageObj;
     std::string Content;
     std::string MediaBox;
     std::vector<TPdfStream> Objects;  // written before the page: the pictures it shows first
@@ -392,8 +392,8 @@ struct TPageJob {
 
 class TPdfDocument {
 public:
-    TPdfDocument(const TPageSource& Pages, const std::string& Path, const std::string& Name, const TPdfOptions& Options)
-        : FPages(Pages), FPath(Name), FOptions(Options)
+    TPdfDocument(const std::string& Path, const std::string& Name, const TPdfOptions& Options)
+        : FPath(Name), FOptions(Options)
     {
         FFile = std::fopen(Path.c_str(), "wb");
         if (!FFile) throw EOutputError("Cannot create PDF file \"" + Name + "\"");
@@ -414,7 +414,17 @@ public:
         libdeflate_free_compressor(FCompressor);
     }
 
-    void Write();
+    // The header and the catalog; starts the second thread.
+    void Begin();
+    // Makes the page's content here and hands it to the second thread, after the pages before
+    // it. False when that thread has stopped on an error (End raises it).
+    bool AddPage(const TRecordedPage& Page);
+    // Waits for the second thread, then writes what the pages share (fonts, the page tree,
+    // resources, information) and the cross-reference table. Raises the second thread's error,
+    // or EOutputCancelled when Cancelled, or EOutputError when the file could not be written.
+    void End(bool Cancelled = false);
+    size_t PageCount() const { return FPageObjs.size(); }
+    const std::string& Name() const { return FPath; }
 
     // The font for a Qt raw font, made on first use.
     TPdfFont& FontFor(const QRawFont& Raw);
@@ -446,9 +456,7 @@ public:
     static constexpr int CompressionLevel = 6;
 
 private:
-    static constexpr uint32_t CatalogObj = 1, PagesObj = 2, InfoObj = 3, ResourcesObj = 4, FirstPageObj = 5;
-    static uint32_t ContentObj(size_t Page) { return FirstPageObj + 2 * static_cast<uint32_t>(Page); }
-    static uint32_t PageObj(size_t Page) { return ContentObj(Page) + 1; }
+    static constexpr uint32_t CatalogObj = 1, PagesObj = 2, InfoObj = 3, ResourcesObj = 4, FirstFreeObj = 5;
 
     void Put(std::string_view S)
     {
@@ -478,9 +486,9 @@ private:
     void WriteFont(TPdfFont& F);
     std::string PageSizePt(const TRecordedPage& P, double& HeightPt) const;
 
-    const TPageSource& FPages;
+    std::vector<uint32_t> FPageObjs;  // the page objects, in page order
     std::string FPath;  // the name errors give
-    const TPdfOptions& FOptions;
+    const TPdfOptions FOptions;
     std::FILE* FFile = nullptr;
     bool FFailed = false;
     size_t FOffset = 0;
@@ -668,11 +676,11 @@ void TPdfDocument::WritePage(TPageJob& Job)
         StreamObj(S.Obj, S.Dict, S.Data, S.Compress);
         S.Data = std::string();
     }
-    StreamObj(ContentObj(Job.Page), "", Job.Content);
+    StreamObj(Job.ContentObj, "", Job.Content);
     std::string Page = "<< /Type /Page /Parent 2 0 R /MediaBox " + Job.MediaBox + " /Resources 4 0 R /Contents ";
-    PutInt(Page, ContentObj(Job.Page));
+    PutInt(Page, Job.ContentObj);
     Page += " 0 R >>";
-    Obj(PageObj(Job.Page), Page);
+    Obj(Job.PageObj, Page);
 }
 
 void TPdfDocument::Worker()
@@ -698,33 +706,33 @@ void TPdfDocument::Worker()
     }
 }
 
-void TPdfDocument::Write()
+void TPdfDocument::Begin()
 {
-    FNextObj = FirstPageObj + 2 * static_cast<uint32_t>(FPages.Count);
+    FNextObj = FirstFreeObj;
     Put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
     Obj(CatalogObj, "<< /Type /Catalog /Pages 2 0 R >>");
-
     FWorker = std::thread([this] { Worker(); });
-    // The progress of the caller's TOutputProgressScope, after each page; it may stop the work,
-    // which ends once the worker has.
-    bool Cancelled = false;
-    for (size_t I = 0; I < FPages.Count; ++I) {
-        const std::shared_ptr<const TRecordedPage> Page = FPages.Get(I);
-        if (!Page) throw EOutputError("A page to write to PDF is missing");
-        double HeightPt = 0;
-        std::string Box = PageSizePt(*Page, HeightPt);
-        TPageJob Job{I, TPageWriter(*this, *Page).Run(HeightPt), std::move(Box), std::exchange(FNewImages, {})};
-        std::unique_lock<std::mutex> Lock(FLock);
-        FRoom.wait(Lock, [&] { return FStop || FJobs.size() < 4; });
-        if (FStop) break;
-        FJobs.push_back(std::move(Job));
-        Lock.unlock();
-        FWake.notify_one();
-        if (!PageProgress(static_cast<int>(I + 1), static_cast<int>(FPages.Count))) {
-            Cancelled = true;
-            break;
-        }
-    }
+}
+
+bool TPdfDocument::AddPage(const TRecordedPage& Page)
+{
+    double HeightPt = 0;
+    std::string Box = PageSizePt(Page, HeightPt);
+    std::string Content = TPageWriter(*this, Page).Run(HeightPt);
+    const uint32_t ContentObj = NewObj(), PageObj = NewObj();
+    TPageJob Job{ContentObj, PageObj, std::move(Content), std::move(Box), std::exchange(FNewImages, {})};
+    std::unique_lock<std::mutex> Lock(FLock);
+    FRoom.wait(Lock, [&] { return FStop || FJobs.size() < 4; });
+    if (FStop) return false;
+    FJobs.push_back(std::move(Job));
+    Lock.unlock();
+    FWake.notify_one();
+    FPageObjs.push_back(PageObj);
+    return true;
+}
+
+void TPdfDocument::End(bool Cancelled)
+{
     {
         std::lock_guard<std::mutex> Lock(FLock);
         FDone = true;
@@ -733,15 +741,16 @@ void TPdfDocument::Write()
     FWorker.join();
     if (FWorkerError) std::rethrow_exception(FWorkerError);
     if (Cancelled) throw EOutputCancelled("PDF file \"" + FPath + "\": cancelled");
+    if (FPageObjs.empty()) throw EOutputError("No pages to write to PDF");
 
     for (auto& F : FFonts) WriteFont(*F);
 
     std::string Kids = "<< /Type /Pages /Count ";
-    PutInt(Kids, static_cast<long long>(FPages.Count));
+    PutInt(Kids, static_cast<long long>(FPageObjs.size()));
     Kids += " /Kids [";
-    for (size_t I = 0; I < FPages.Count; ++I) {
+    for (size_t I = 0; I < FPageObjs.size(); ++I) {
         if (I) Kids += ' ';
-        PutInt(Kids, PageObj(I));
+        PutInt(Kids, FPageObjs[I]);
         Kids += " 0 R";
     }
     Obj(PagesObj, Kids + "] >>");
@@ -1557,8 +1566,56 @@ void WritePdf(const TPageSource& Pages, const std::string& Path, const std::stri
 {
     if (Pages.Count == 0) throw EOutputError("No pages to write to PDF");
     graphics_qt::EnsureGuiApplication();
-    TPdfDocument Doc(Pages, Path, Name, Options);
-    Doc.Write();
+    TPdfDocument Doc(Path, Name, Options);
+    Doc.Begin();
+    // The progress of the caller's TOutputProgressScope, after each page; it may stop the work,
+    // which ends once the second thread has.
+    bool Cancelled = false;
+    for (size_t I = 0; I < Pages.Count; ++I) {
+        const std::shared_ptr<const TRecordedPage> Page = Pages.Get(I);
+        if (!Page) throw EOutputError("A page to write to PDF is missing");
+        if (!Doc.AddPage(*Page)) break;
+        if (!PageProgress(static_cast<int>(I + 1), static_cast<int>(Pages.Count))) {
+            Cancelled = true;
+            break;
+        }
+    }
+    Doc.End(Cancelled);
 }
 
 }  // namespace vela::graphics_detail
+
+namespace vela {
+
+struct TPdfPageStream::TState {
+    graphics_detail::TPdfDocument Doc;
+    bool Stopped = false;
+    TState(const std::string& Path, const std::string& Name, const TPdfOptions& Options) : Doc(Path, Name, Options) {}
+};
+
+TPdfPageStream::TPdfPageStream(TOutputFiles& Files, const std::string& FileName, const TPdfOptions& Options)
+{
+    graphics_qt::EnsureGuiApplication();
+    F = std::make_unique<TState>(Files.Add(FileName), FileName, Options);
+    F->Doc.Begin();
+}
+
+TPdfPageStream::~TPdfPageStream() = default;
+
+void TPdfPageStream::AddPage(const TRecordedPage& Page)
+{
+    if (!F) throw EOutputError("The PDF file is finished: no page can be added");
+    // After an error of the second thread, the pages wait for Finish to tell it.
+    if (!F->Stopped && !F->Doc.AddPage(Page)) F->Stopped = true;
+}
+
+size_t TPdfPageStream::PageCount() const { return F ? F->Doc.PageCount() : 0; }
+
+void TPdfPageStream::Finish()
+{
+    if (!F) throw EOutputError("The PDF file is finished already");
+    const std::unique_ptr<TState> State = std::move(F);
+    State->Doc.End();
+}
+
+}  // namespace vela

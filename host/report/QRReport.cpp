@@ -483,8 +483,16 @@ struct TCustomQuickRep::TProduction {
         return (Pg.PageWidth() - Pg.LeftMargin() - Pg.RightMargin() - (N - 1) * Pg.ColumnSpace()) / N;
     }
 
+    // Tells OnPageDone of the page just finished, if there is one and pages are kept.
+    void PageDone()
+    {
+        if (R.OnPageDone && !P.MeasureOnly() && P.PageCount() > 0)
+            R.OnPageDone(R, P.Page(P.PageCount()), P.PageCount());
+    }
+
     void StartPage()
     {
+        PageDone();
         ++R.FPageNumber;
         P.NewPage();
         PageOpen = true;
@@ -721,6 +729,7 @@ struct TCustomQuickRep::TProduction {
         }
         for (TQRCustomBand* B : OfType(rbSummary)) Place(B);
         EndPage(true);
+        PageDone();
     }
 };
 

@@ -151,6 +151,12 @@ using TQRWarningEvent = std::function<void(TCustomQuickRep& Report, TComponent& 
 void SetQRWarningHandler(TQRWarningEvent Handler);
 const TQRWarningEvent& QRWarningHandler();
 
+// Told of each page of a production (not of a count) once it is finished: its footer printed,
+// the next page begun or the production at its end. An export can take the pages so, as they are
+// made (TPdfPageStream), instead of from the printer afterwards. The page stays the printer's; a
+// cancelled production tells nothing of the page it was on.
+using TQRPageDoneEvent = std::function<void(TCustomQuickRep& Report, const TRecordedPage& Page, int PageNumber)>;
+
 // Shows a report's pages: the preview window, or whatever a program puts in its place (an
 // exporter). Called by Preview with the report whose QRPrinter() holds the pages just produced;
 // returns when the preview is over.
@@ -228,6 +234,7 @@ public:
     TNotifyEvent AfterPrint;
     TQRProgressEvent OnProgress;
     TQRWarningEvent OnWarning;
+    TQRPageDoneEvent OnPageDone;
 
     // The resolution of the printers that productions make (600 unless set).
     int Resolution() const { return FResolution; }

@@ -400,3 +400,70 @@ TEST(Scripts, NamesOfEveryScriptComeBackFromTheReportsPdf)
         if (!L.empty() && L != "\f") Got.push_back(L);
     EXPECT_EQ(Got, Names);
 }
+
+// Pages taken as the production makes them: each once, in order, when it is finished; a PDF
+// written from them as they come is the PDF of the printer's pages.
+TEST(PagesAsMade, EachPageIsToldOnceFinishedAndAPdfIsWrittenFromThem)
+{
+    for (const char* T : {"pdftotext", "pdfinfo", "qpdf"})
+        if (!HaveTool(T)) FAIL() << T << " is missing: scripts/install-deps.sh installs poppler-utils and qpdf";
+    TTempDir Dir("pages-as-made");
+    std::string Sql = "CREATE TABLE N (N INTEGER);";
+    for (int I = 1; I <= 400; ++I) Sql += "INSERT INTO N VALUES (" + std::to_string(I) + ");";
+    ExecSql(Dir / "N.DB", Sql);
+    TReportRig Rig;
+    TTable* T = Rig.AddTable(Dir.Path().string(), "N.DB");
+    Rig.Report->SetOptions(TSetValue{1u << LastPageFooter});
+    auto* Footer = Rig.AddBand(rbPageFooter, 100);
+    auto* PageNo = Rig.Add<TQRSysData>(Footer, 0, 0, 300, 50);
+    PageNo->SetData(qrsPageNumber);
+    TQRBand* Detail = Rig.AddBand(rbDetail, 500);
+    auto* Text = Rig.Add<TQRDBText>(Detail, 0, 0, 300, 50);
+    Text->SetDataSet(T);
+    Text->SetDataField("N");
+
+    // More pages (80) than the printer keeps in memory: the earlier ones are spooled by the time
+    // the PDF is finished.
+    std::vector<int> Told;
+    TOutputFiles Files;
+    auto Stream = std::make_unique<TPdfPageStream>(Files, Dir / "made.pdf");
+    Rig.Report->OnPageDone = [&](TCustomQuickRep& R, const TRecordedPage& Page, int Number) {
+        EXPECT_EQ(&R, Rig.Report);
+        // Finished: its footer is on it.
+        EXPECT_EQ(PageTexts(Page).back(), std::to_string(Number)) << Number;
+        Told.push_back(Number);
+        Stream->AddPage(Page);
+    };
+    EXPECT_EQ(Rig.Report->CountPages(), 80);
+    EXPECT_TRUE(Told.empty()) << "a count tells of no page";
+    Rig.Report->Prepare();
+    const TQRPrinter& P = *Rig.Report->QRPrinter();
+    ASSERT_EQ(P.PageCount(), 80);
+    std::vector<int> Expected(80);
+    for (int I = 0; I < 80; ++I) Expected[I] = I + 1;
+    EXPECT_EQ(Told, Expected);
+    Stream->Finish();
+    EXPECT_THROW(Stream->AddPage(P.Page(1)), EOutputError);
+    Files.Commit();
+    P.ExportPdf(Dir / "after.pdf");
+
+    int Status = 0;
+    RunTool("qpdf --check '" + (Dir / "made.pdf") + "'", Status);
+    EXPECT_EQ(Status, 0);
+    EXPECT_NE(RunTool("pdfinfo '" + (Dir / "made.pdf") + "'", Status).find("Pages:           80"), std::string::npos);
+    EXPECT_EQ(PdfText(Dir / "made.pdf", Status), PdfText(Dir / "after.pdf", Status));
+
+    // A cancelled production tells nothing of the page it was on; a stream given no page makes
+    // no file.
+    Told.clear();
+    Rig.Report->OnPageDone = [&](TCustomQuickRep& R, const TRecordedPage&, int Number) {
+        Told.push_back(Number);
+        if (Number == 3) R.Cancel();
+    };
+    Rig.Report->Prepare();
+    EXPECT_TRUE(Rig.Report->Cancelled());
+    EXPECT_EQ(Told, (std::vector<int>{1, 2, 3}));
+    TOutputFiles None;
+    TPdfPageStream Empty(None, Dir / "none.pdf");
+    EXPECT_THROW(Empty.Finish(), EOutputError);
+}
