@@ -487,7 +487,7 @@ private:
     std::string PageSizePt(const TRecordedPage& P, double& HeightPt) const;
 
     std::vector<uint32_t> FPageObjs;  // the page objects, in page order
-    std::string FPath;  // the name errors give
+    std::string FPath;                // the name errors give
     const TPdfOptions FOptions;
     std::FILE* FFile = nullptr;
     bool FFailed = false;
