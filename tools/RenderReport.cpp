@@ -328,7 +328,7 @@ TRenderResult RenderReport(TCustomQuickRep& Report, const TRenderOptions& O)
             Stage(Named("PDF", O.PdfFile));
             if (!StreamPdf) {
                 P->ExportPdf(Files, O.PdfFile, Range);
-            } else if (StreamRestarted || !Stream || static_cast<int>(Stream->PageCount()) != Count) {
+            } else if (StreamRestarted || !Stream) {
                 throw ERenderError("report " + Quoted(R.Name()) +
                                    " produced its pages more than once: its PDF cannot be written as they are made");
             } else {
