@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BigTable.h"
 #include "DBTables.h"
 
 using namespace vela;
@@ -33,31 +34,6 @@ long PeakKb()
     rusage U{};
     getrusage(RUSAGE_SELF, &U);
     return U.ru_maxrss;  // kilobytes on Linux
-}
-
-// Writes BIG.db with ROWS records: every field type, a 60-byte memo, and a descending index.
-bool WriteTable(const fs::path& File, long long Rows)
-{
-    sqlite3* Db = nullptr;
-    if (sqlite3_open(File.c_str(), &Db) != SQLITE_OK) return false;
-    const std::string Sql =
-        "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;"
-        "CREATE TABLE BIG (Id INTEGER PRIMARY KEY, Name VARCHAR(30), Amount MONEY, Day DATE, Ratio REAL,"
-        "                  Flag BOOLEAN, Note MEMO);"
-        "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < " +
-        std::to_string(Rows) +
-        ")"
-        "INSERT INTO BIG SELECT I, 'Name ' || ((I * 7919) % 100003), (I % 100000) / 4.0,"
-        "  date('2000-01-01', '+' || (I % 9000) || ' days'), I / 3.0, I % 2,"
-        "  printf('%060d', I) FROM N;"
-        "CREATE INDEX ByNameDesc ON BIG (Name DESC, Id);"
-        "COMMIT;";
-    char* Msg = nullptr;
-    const int Rc = sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, &Msg);
-    if (Rc != SQLITE_OK) std::fprintf(stderr, "bench_db_walk: %s\n", Msg ? Msg : "cannot write the table");
-    sqlite3_free(Msg);
-    sqlite3_close(Db);
-    return Rc == SQLITE_OK;
 }
 
 struct TWalk {
@@ -99,7 +75,7 @@ int main(int argc, char** argv)
     const fs::path File = Dir / "BIG.db";
 
     const pid_t Child = fork();
-    if (Child == 0) _exit(WriteTable(File, Rows) ? 0 : 1);
+    if (Child == 0) _exit(bench::WriteBigTable(File, Rows, "bench_db_walk") ? 0 : 1);
     int Status = 0;
     waitpid(Child, &Status, 0);
     if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) {
