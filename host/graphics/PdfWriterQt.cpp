@@ -1183,7 +1183,9 @@ bool TPageWriter::UsePen(const TPenState& S)
 void TPageWriter::Draw(const TPageOp& Op)
 {
     if (Op.Kind() == TPageOpKind::Text) {
-        SetClip(Op.Clip >= 0 && TextInkInsideClip(FPage, Op, 1.0) ? -1 : Op.Clip);
+        // Only a text whose ink box is not known comes here (the others wait, Deferrable): it
+        // keeps its clip.
+        SetClip(Op.Clip);
         Text(Op);
         return;
     }
